@@ -1,0 +1,40 @@
+#include "FileQueries.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "FileDescriptor.h"
+#include "FileErrors.h"
+
+namespace kalvento {
+
+bool IsExistingFile(std::string_view name) noexcept {
+    if (name.empty() || !CanPassToSystem(name)) {
+        return false;
+    }
+    try {
+        const std::string systemName(name);
+        struct stat info {};
+        return ::stat(systemName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    } catch (...) {  // only an allocation can fail here
+        return false;
+    }
+}
+
+std::int64_t QueryFileSize(std::string_view name) {
+    const std::string systemName(name);
+    TFileDescriptor file;
+    if (CanPassToSystem(name)) {
+        file = TFileDescriptor(
+            ::open(systemName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    }
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
+        throw EFOpenError("ファイル " + systemName + " は開けません");
+    }
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+}  // namespace kalvento

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+#include "FileDescriptor.h"
+
+namespace kalvento {
+
+// Readers share a file; a writer holds it alone. The lock sits on the open file itself, so it
+// binds every name of the file: links, "./" forms, relative and absolute paths, other processes.
+enum class TFileLock { Shared, Exclusive };
+
+// Opens the named file with the given open flags and takes the lock without waiting. Raises
+// EInOutError: the mapped open error, number 5 for a folder, number 32 when the lock is held.
+TFileDescriptor OpenLocked(std::string_view name, int openFlags, TFileLock lock);
+
+}  // namespace kalvento

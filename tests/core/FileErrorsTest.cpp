@@ -1,0 +1,124 @@
+// Real failures of the file system, and the numbers and texts the user sees for them.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "CaseName.h"
+#include "FileErrors.h"
+#include "TempDir.h"
+#include "TextFileReader.h"
+#include "TextFileWriter.h"
+
+namespace kalvento {
+namespace {
+
+using testing::TTempDir;
+
+struct TFailureCase {
+    const char* Name;
+    friend void PrintTo(const TFailureCase& c, std::ostream* out) { *out << c.Name; }
+    std::function<void(const TTempDir&)> Attempt;
+    int ErrorCode;
+    const char* Message;
+};
+
+class FileErrorsTest : public ::testing::TestWithParam<TFailureCase> {};
+
+TEST_P(FileErrorsTest, RaisesTheNumberAndTheText) {
+    const TTempDir dir;
+    dir.Write("file.txt", "x");
+    std::filesystem::create_directory(dir.Path("folder"));
+    try {
+        GetParam().Attempt(dir);
+        FAIL() << "no failure raised";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), GetParam().ErrorCode);
+        EXPECT_STREQ(error.what(), GetParam().Message);
+    }
+}
+
+void Read(const std::string& name) {
+    TTextFileReader reader;
+    reader.OpenForReading(name);
+    reader.ReadByte();
+}
+
+void Write(const std::string& name) {
+    TTextFileWriter writer;
+    writer.CreateForWriting(name);
+    writer.AppendBytes("a few bytes");
+    writer.CloseWriter();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileErrorsTest,
+    ::testing::Values(
+        TFailureCase{"MissingFile", [](const TTempDir& d) { Read(d.Path("none.txt")); }, 2,
+                     "ファイルが見つかりません"},
+        TFailureCase{"MissingFolderForReading",
+                     [](const TTempDir& d) { Read(d.Path("no/such/none.txt")); }, 3,
+                     "不正なファイル名です"},
+        TFailureCase{"MissingFolderForWriting",
+                     [](const TTempDir& d) { Write(d.Path("no/out.txt")); }, 3,
+                     "不正なファイル名です"},
+        TFailureCase{"FileUsedAsFolder", [](const TTempDir& d) { Write(d.Path("file.txt/x")); }, 3,
+                     "不正なファイル名です"},
+        TFailureCase{"ZeroByteInName",
+                     [](const TTempDir& d) { Read(d.Path("file.txt") + std::string(1, '\0')); }, 3,
+                     "不正なファイル名です"},
+        TFailureCase{"FolderAsOutput", [](const TTempDir& d) { Write(d.Path("folder")); }, 5,
+                     "ファイルへのアクセスが拒否されました"},
+        TFailureCase{"FolderAsInput", [](const TTempDir& d) { Read(d.Path("folder")); }, 5,
+                     "ファイルへのアクセスが拒否されました"},
+        TFailureCase{"NameTooLong", [](const TTempDir& d) { Write(d.Path(std::string(300, 'n'))); },
+                     36, "I/O エラー (36)"},
+        TFailureCase{"FullDiskAtClose", [](const TTempDir&) { Write("/dev/full"); }, 28,
+                     "I/O エラー (28)"},
+        TFailureCase{"FullDiskAtHandOver",
+                     [](const TTempDir&) {
+                         TTextFileWriter writer;
+                         writer.CreateForWriting("/dev/full");
+                         writer.AppendBytes(std::string(128, 'x'));
+                     },
+                     28, "I/O エラー (28)"}),
+    testing::TCaseName());
+
+TEST(FileErrors, TooManyOpenFiles) {
+    const TTempDir dir;
+    const std::string name = dir.Write("file.txt", "x");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The system hands out the lowest free number, so a limit there leaves no room at all.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    int errorCode = 0;
+    std::string message;
+    try {
+        TTextFileReader reader;
+        reader.OpenForReading(name);
+    } catch (const EInOutError& error) {
+        errorCode = error.ErrorCode();
+        message = error.what();
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(errorCode, 4);
+    EXPECT_EQ(message, "オープンしたファイルが多すぎます");
+}
+
+TEST(FileErrors, SystemNumbersThatCollideWithFixedOnesKeepTheGenericText) {
+    const EInOutError error = InOutErrorFromSystem(EIO);
+    EXPECT_EQ(error.ErrorCode(), 5);
+    EXPECT_STREQ(error.what(), "I/O エラー (5)");
+}
+
+}  // namespace
+}  // namespace kalvento

@@ -1,0 +1,131 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "CaseName.h"
+#include "FileDescriptor.h"
+#include "TempDir.h"
+#include "TextFileReader.h"
+
+namespace kalvento {
+namespace {
+
+using testing::TTempDir;
+
+// Reads until the end test says so, then checks that the end holds: three more reads of EndMark.
+std::string ReadToEnd(TTextFileReader& reader) {
+    std::string delivered;
+    while (!reader.AtEnd()) {
+        delivered += static_cast<char>(reader.ReadByte());
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reader.ReadByte(), EndMark);
+        EXPECT_TRUE(reader.AtEnd());
+    }
+    return delivered;
+}
+
+struct TReadCase {
+    const char* Name;
+    friend void PrintTo(const TReadCase& c, std::ostream* out) { *out << c.Name; }
+    std::string Content;
+    std::string Delivered;
+};
+
+class TextFileReaderTest : public ::testing::TestWithParam<TReadCase> {};
+
+TEST_P(TextFileReaderTest, DeliversUpToTheEndOfInput) {
+    const TTempDir dir;
+    TTextFileReader reader;
+    reader.OpenForReading(dir.Write("in.txt", GetParam().Content));
+    EXPECT_EQ(ReadToEnd(reader), GetParam().Delivered);
+    reader.CloseReader();
+    EXPECT_FALSE(reader.IsOpen());
+}
+
+std::string Counting(std::size_t size) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes += static_cast<char>('0' + i % 10);
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFileReaderTest,
+    ::testing::Values(TReadCase{"Empty", "", ""}, TReadCase{"TwoBytes", "AB", "AB"},
+                      TReadCase{"EndMarkStopsInput",
+                                "A\x1A"
+                                "B",
+                                "A"},
+                      TReadCase{"EndMarkFirst",
+                                "\x1A"
+                                "abc",
+                                ""},
+                      TReadCase{"ExactlyOneBuffer", Counting(128), Counting(128)},
+                      TReadCase{"OneBufferAndOne", Counting(129), Counting(129)},
+                      TReadCase{"EndMarkInSecondBuffer",
+                                Counting(200) + "\x1A"
+                                                "tail",
+                                Counting(200)},
+                      TReadCase{"NulAndHighBytesPass", std::string("\0\xFF\r\n", 4),
+                                std::string("\0\xFF\r\n", 4)}),
+    testing::TCaseName());
+
+TEST(TextFileReader, EndTestNeverConsumes) {
+    const TTempDir dir;
+    TTextFileReader reader;
+    reader.OpenForReading(dir.Write("in.txt", "AB"));
+    EXPECT_FALSE(reader.AtEnd());
+    EXPECT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.ReadByte(), 'A');
+    EXPECT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.ReadByte(), 'B');
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(TextFileReader, ReadsPastTheEndWithoutTestingIt) {
+    const TTempDir dir;
+    TTextFileReader reader;
+    reader.OpenForReading(dir.Write("in.txt", "0123456789"));
+    std::string sample;
+    for (int i = 0; i < 83; ++i) {
+        sample += static_cast<char>(reader.ReadByte());
+    }
+    EXPECT_EQ(sample, "0123456789" + std::string(73, '\x1A'));
+}
+
+// A pipe shows how much the reader has taken from the system: one block of 128 per refill.
+TEST(TextFileReader, TakesOneBlockOf128PerRefill) {
+    const TTempDir dir;
+    const std::string fifo = dir.Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const TFileDescriptor feed(::open(fifo.c_str(), O_RDWR));
+    ASSERT_TRUE(feed.IsOpen());
+    const std::string content = Counting(300);
+    ASSERT_EQ(::write(feed.Get(), content.data(), content.size()), 300);
+    const auto waiting = [&] {
+        int count = 0;
+        ::ioctl(feed.Get(), FIONREAD, &count);
+        return count;
+    };
+
+    TTextFileReader reader;
+    reader.OpenForReading(fifo);
+    EXPECT_EQ(waiting(), 300);
+    std::string delivered;
+    for (int i = 0; i < 128; ++i) {
+        delivered += static_cast<char>(reader.ReadByte());
+    }
+    EXPECT_EQ(waiting(), 172);
+    delivered += static_cast<char>(reader.ReadByte());
+    EXPECT_EQ(waiting(), 44);
+    EXPECT_EQ(delivered, content.substr(0, 129));
+}
+
+}  // namespace
+}  // namespace kalvento
