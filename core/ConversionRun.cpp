@@ -95,7 +95,7 @@ void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& 
         if (converted.Empty()) {
             continue;
         }
-        writer.AppendBytes(converted.Bytes, converted.Size);
+        writer.AppendPacked(converted.Packed(), converted.Size());
         host.ProcessPendingEvents();
         stopRequested = host.StopRequested();
     }

@@ -2,9 +2,9 @@
 
 namespace kalvento {
 
-TLineBreakConverter::TLineBreakConverter(TLineBreakStyle style) noexcept : FBreak{{}, 0} {
+TLineBreakConverter::TLineBreakConverter(TLineBreakStyle style) noexcept {
     for (const char byte : LineBreakSequence(style)) {
-        FBreak.Bytes[FBreak.Size++] = static_cast<std::uint8_t>(byte);
+        FBreak = FBreak.Plus(static_cast<std::uint8_t>(byte));
     }
 }
 

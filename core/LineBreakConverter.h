@@ -1,19 +1,41 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "LineBreakStyle.h"
 
 namespace kalvento {
 
 // What one input byte becomes: nothing, a line break, the byte, or a line break and the byte.
-struct TConvertedBytes {
-    std::uint8_t Bytes[3];
-    std::uint8_t Size;
+// The bytes are packed into one word, first byte lowest, so that building and storing them
+// costs one register and one store on the per-byte path.
+class TConvertedBytes {
+public:
+    constexpr TConvertedBytes() = default;
+    constexpr TConvertedBytes(std::uint32_t packed, std::uint32_t size) noexcept
+        : FPacked(packed), FSize(size) {}
 
-    bool Empty() const noexcept { return Size == 0; }
-    std::string_view View() const noexcept { return {reinterpret_cast<const char*>(Bytes), Size}; }
+    constexpr std::uint32_t Packed() const noexcept { return FPacked; }
+    constexpr std::uint32_t Size() const noexcept { return FSize; }
+    constexpr bool Empty() const noexcept { return FSize == 0; }
+
+    // Appends one more byte behind those held; at most three bytes fit.
+    constexpr TConvertedBytes Plus(std::uint8_t byte) const noexcept {
+        return {FPacked | std::uint32_t{byte} << (8 * FSize), FSize + 1};
+    }
+
+    std::string ToString() const {
+        std::string bytes;
+        for (std::uint32_t i = 0; i < FSize; ++i) {
+            bytes += static_cast<char>(FPacked >> (8 * i) & 0xFF);
+        }
+        return bytes;
+    }
+
+private:
+    std::uint32_t FPacked = 0;
+    std::uint32_t FSize = 0;
 };
 
 // Turns every CR LF, lone CR and lone LF into the chosen line break and folds every line before
@@ -29,7 +51,7 @@ public:
         if (byte == LF) {
             FPrevious = TPrevious::LineFeed;
             if (previous == TPrevious::CarriageReturn) {
-                return {{}, 0};  // completes CR LF, whose break is out already
+                return {};  // completes CR LF, whose break is out already
             }
             // A lone LF, or one after an LF: a line break of its own, so blank lines survive.
             FColumn = 0;
@@ -43,11 +65,9 @@ public:
         FPrevious = TPrevious::Other;
         if (++FColumn > FoldWidth) {
             FColumn = 1;
-            TConvertedBytes folded = FBreak;
-            folded.Bytes[folded.Size++] = byte;
-            return folded;
+            return FBreak.Plus(byte);
         }
-        return {{byte}, 1};
+        return TConvertedBytes().Plus(byte);
     }
 
 private:

@@ -42,6 +42,16 @@ void TTextFileWriter::AppendFilling(const std::uint8_t* data, std::size_t size) 
     FWaiting += size;
 }
 
+void TTextFileWriter::HandOverFullBuffer() {
+    const std::size_t behind = FWaiting - TextBufferSize;
+    FWaiting = 0;  // counts as emptied even when the hand-over fails
+    if (const int error = WriteAll(FFile.Get(), FBuffer.data(), TextBufferSize); error != 0) {
+        throw InOutErrorFromSystem(error);
+    }
+    std::memmove(FBuffer.data(), FBuffer.data() + TextBufferSize, behind);
+    FWaiting = behind;
+}
+
 void TTextFileWriter::CloseWriter() {
     int error = 0;
     if (FWaiting > 0 && FFile.IsOpen()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,18 @@ public:
         }
         AppendFilling(data, size);
     }
+    // Up to three bytes packed into a word, first byte lowest: the per-byte path of a conversion.
+    void AppendPacked(std::uint32_t packed, std::size_t size) {
+        if constexpr (std::endian::native == std::endian::big) {
+            packed = __builtin_bswap32(packed);
+        }
+        std::memcpy(FBuffer.data() + FWaiting, &packed, sizeof packed);  // lands in the slack
+        FWaiting += size;
+        if (FWaiting >= TextBufferSize) {
+            HandOverFullBuffer();
+        }
+    }
+
     void AppendBytes(std::string_view bytes) {
         if (!bytes.empty()) {
             AppendBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -41,9 +54,13 @@ public:
 private:
     // The slow half of AppendBytes: fills the buffer, hands it over, and goes on with the rest.
     void AppendFilling(const std::uint8_t* data, std::size_t size);
+    // Hands over the first 128 bytes and keeps the few that AppendPacked put behind them.
+    void HandOverFullBuffer();
+
+    static constexpr std::size_t PackedSlack = 3;
 
     TFileDescriptor FFile;
-    std::array<std::uint8_t, TextBufferSize> FBuffer{};
+    std::array<std::uint8_t, TextBufferSize + PackedSlack> FBuffer{};
     std::size_t FWaiting = 0;
 };
 

@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest,
 
 TEST_F(ConversionRunTest, CompleteRunReportsInOrder) {
     Dir.Write("in.txt", "abcd");
+    const int descriptors = OpenDescriptorCount();
     Run("in.txt", "out.txt");
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_EQ(
         CallsAfterNames(),
         (Calls{"SetRunning 1", "GetOutputStyle", "ShowProgress 0", "SetStatusText 変換中　",
@@ -185,7 +187,9 @@ class StopTest : public ConversionRunTest, public ::testing::WithParamInterface<
 TEST_P(StopTest, KeepsWhatWasConvertedBeforeTheStop) {
     Dir.Write("in.txt", "abcdefghij");
     Host.StopInEventRound = GetParam().StopInEventRound;
+    const int descriptors = OpenDescriptorCount();
     Run("in.txt", "out.txt");
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), GetParam().Written);
     const Calls after = CallsAfterNames();
     const Calls ending = {"ShowProgress " + std::to_string(GetParam().LastProgress),

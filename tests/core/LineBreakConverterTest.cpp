@@ -12,7 +12,7 @@ std::string Convert(TLineBreakStyle style, const std::string& input) {
     TLineBreakConverter converter(style);
     std::string output;
     for (const char byte : input) {
-        output += converter.ConvertByte(static_cast<std::uint8_t>(byte)).View();
+        output += converter.ConvertByte(static_cast<std::uint8_t>(byte)).ToString();
     }
     return output;
 }
