@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds KALVENTO with warnings as errors and runs the whole test suite.
+# Builds KALVENTO with warnings as errors and runs the whole test suite twice: as built, and
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 install_missing_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKALVENTO_WARNINGS_AS_ERRORS=ON
-cmake --build build/test --parallel "$jobs"
-ctest --test-dir build/test --output-on-failure --parallel "$jobs"
+run_suite() {
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Debug -DKALVENTO_WARNINGS_AS_ERRORS=ON "$@"
+    cmake --build "$folder" --parallel "$jobs"
+    ctest --test-dir "$folder" --output-on-failure --parallel "$jobs"
+}
+
+run_suite build/test
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run_suite build/sanitize -DKALVENTO_SANITIZE=ON

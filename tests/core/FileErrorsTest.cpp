@@ -93,6 +93,8 @@ TEST(FileErrors, TooManyOpenFiles) {
     const std::string name = dir.Write("file.txt", "x");
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // UBSan's type check needs a descriptor the first time it meets a type; meet it now.
+    EXPECT_EQ(InOutErrorFromSystem(EMFILE).ErrorCode(), 4);
     // The system hands out the lowest free number, so a limit there leaves no room at all.
     const int lowestFree = ::dup(0);
     ASSERT_GE(lowestFree, 0);
