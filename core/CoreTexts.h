@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "LineBreakStyle.h"
 
 namespace kalvento {
 
@@ -22,6 +25,9 @@ inline constexpr std::string_view RunComplete = "\r\n　　変換が終了しま
 inline constexpr std::string_view StatusConverting = "変換中　";
 inline constexpr std::string_view StatusComplete = "変換終了";
 inline constexpr std::string_view StatusStopped = "変換を中止しました。";
+
+// The analysis's answer, framed by CR LF.
+std::string AnalysisVerdict(std::optional<TLineBreakStyle> verdict);
 
 // "<name> は既に存在します。" CR LF "上書きしますか？"
 std::string OutputExistsQuestion(std::string_view outputName);

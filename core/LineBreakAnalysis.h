@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "ConversionHost.h"
+#include "LeadByteSet.h"
+#include "LineBreakStyle.h"
+
+namespace kalvento {
+
+// The analysis always makes this many reads, whatever the file's size.
+inline constexpr std::size_t AnalysisSampleSize = 83;
+
+// The convention of the sample's text up to its first zero byte: MS-DOS if a CR LF occurs,
+// else Macintosh if a CR does, else UNIX if an LF does, else none. A CR or LF that is the second
+// byte of a double-byte character does not count.
+std::optional<TLineBreakStyle> DetectLineBreakStyle(
+    std::string_view sample, const TLeadByteSet& leadBytes = SystemLeadByteSet());
+
+// The analyse button's job: checks the input name, reads the file's first 83 bytes and tells
+// the verdict. Changes nothing. A file failure is not caught here.
+void AnalyseLineBreaks(TConversionHost& host, const TLeadByteSet& leadBytes = SystemLeadByteSet());
+
+}  // namespace kalvento
