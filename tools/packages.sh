@@ -1,6 +1,10 @@
 # The Debian packages each command needs; sourced by the other scripts.
-BUILD_PACKAGES=(cmake make g++ pkg-config)
-TEST_PACKAGES=(libgtest-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libcanberra-dev)
+# What the window needs at run time: Japanese and heavy fonts, Qt's Japanese texts, the
+# freedesktop sounds, and xdg-open for the help file.
+RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound-theme-freedesktop
+              xdg-utils)
+TEST_PACKAGES=(libgtest-dev "${RUN_PACKAGES[@]}")
 
 # Installs those of the named packages that are missing; does nothing when all are there.
 install_missing_packages() {

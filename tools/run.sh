@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds KALVENTO in release mode and starts it; arguments go to the program.
+# Builds KALVENTO in release mode and starts it; arguments go to the program (the first one
+# becomes the input file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing_packages "${BUILD_PACKAGES[@]}"
+install_missing_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKALVENTO_BUILD_TESTS=OFF
 cmake --build build/release --parallel "$(nproc)"
-echo "The conversion core is built (build/release/core); the window is not part of this version yet."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "KALVENTO is built (build/release/bin/kalvento), but there is no display to show its window on."
+    exit 0
+fi
+exec build/release/bin/kalvento "$@"

@@ -1,0 +1,5 @@
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+    return kalvento::StartProgram(argc, argv);
+}

@@ -1,0 +1,487 @@
+// The main window as a user meets it, offscreen: its controls, its handlers, whole conversions
+// started from its buttons, drops, closing, the about box.
+
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+
+#include "CoreTexts.h"
+#include "Gauge.h"
+#include "NameText.h"
+#include "ScriptedDesktop.h"
+#include "TempDir.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "WindowTestMain.h"
+
+using namespace kalvento;
+using kalvento::testing::ReadBytes;
+using kalvento::testing::TScriptedDesktop;
+using kalvento::testing::TTempDir;
+
+namespace {
+
+QString Text(std::string_view bytes) {
+    return BytesToText(bytes);
+}
+
+// Counts the paints a widget receives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        Paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A text of the given size with short lines, a long one now and then, and all three breaks.
+std::string MixedText(std::size_t size) {
+    std::string text;
+    const char* breaks[] = {"\r\n", "\n", "\r"};
+    for (std::size_t line = 0; text.size() < size; ++line) {
+        text.append(line % 7 == 0 ? 150 : 40 + line % 30, static_cast<char>('a' + line % 26));
+        text += breaks[line % 3];
+    }
+    text.resize(size);
+    return text;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TScriptedDesktop> FDesktop;
+    std::unique_ptr<TForm1> FForm;
+    std::unique_ptr<TForm2> FAbout;
+    std::unique_ptr<TTempDir> FDir;
+
+    TForm1& MakeWindow(const std::vector<std::string>& arguments = {}) {
+        FForm = std::make_unique<TForm1>(*FDesktop, arguments);
+        Form1 = FForm.get();
+        FForm->show();
+        return *FForm;
+    }
+
+    template <class TWidget>
+    TWidget* Find(const char* name) {
+        auto* widget = FForm->findChild<TWidget*>(QLatin1String(name));
+        if (widget == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return widget;
+    }
+
+    QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
+    QLineEdit* Edit(const char* name) { return Find<QLineEdit>(name); }
+    QString StatusText() { return Find<QLabel>("StatusText")->text(); }
+
+    void SendDrop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QWindow* window = FForm->windowHandle();
+        const QPoint at = Edit("InpFile")->mapTo(FForm.get(), QPoint(5, 5));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+    }
+
+private slots:
+    void init() {
+        FDesktop = std::make_unique<TScriptedDesktop>();
+        FDir = std::make_unique<TTempDir>();
+        FAbout = std::make_unique<TForm2>();
+        Form2 = FAbout.get();
+    }
+
+    void cleanup() {
+        FForm.reset();
+        FAbout.reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+
+    void startsIdleAndEmpty() {
+        TForm1& form = MakeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.windowTitle(), QStringLiteral("KALVENTO"));
+        QCOMPARE(QApplication::windowIcon().actualSize(QSize(32, 32)), QSize(32, 32));
+        QCOMPARE(Edit("InpFile")->text(), QString());
+        QCOMPARE(Edit("OutFile")->text(), QString());
+        QVERIFY(Find<QRadioButton>("RadioButton1")->isChecked());
+        QVERIFY(!Find<QRadioButton>("RadioButton2")->isChecked());
+        QVERIFY(!Find<QRadioButton>("RadioButton3")->isChecked());
+        QCOMPARE(Find<TGauge>("Gauge1")->Progress(), 0);
+        QCOMPARE(StatusText(), QString());
+        for (const char* name : {"Button1", "Button2", "Button3", "Button4", "Button5"}) {
+            QVERIFY2(Button(name)->isEnabled(), name);
+        }
+        QVERIFY(!Button("Button6")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), Button("Button1"));
+        // Only the focused button answers Enter; none is the window's default button.
+        for (QPushButton* button : form.findChildren<QPushButton*>()) {
+            QCOMPARE(button->isDefault(), button == QApplication::focusWidget());
+        }
+    }
+
+    void layoutIsTheDesignedOne_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Button1") << "Button1" << QRect(528, 48, 49, 22) << "参照";
+        QTest::newRow("Button2") << "Button2" << QRect(528, 88, 49, 22) << "参照";
+        QTest::newRow("Button3") << "Button3" << QRect(432, 184, 145, 49) << "変換開始";
+        QTest::newRow("Button4") << "Button4" << QRect(584, 88, 65, 22) << "自動設定";
+        QTest::newRow("Button5") << "Button5" << QRect(344, 200, 73, 33) << "解　析";
+        QTest::newRow("Button6") << "Button6" << QRect(432, 248, 145, 25) << "中　　止";
+        QTest::newRow("InpFile") << "InpFile" << QRect(96, 48, 425, 20) << "";
+        QTest::newRow("OutFile") << "OutFile" << QRect(96, 88, 425, 20) << "";
+        QTest::newRow("GroupBox1") << "GroupBox1" << QRect(96, 144, 193, 121) << "出力先改行形式";
+        QTest::newRow("RadioButton1")
+            << "RadioButton1" << QRect(16, 32, 161, 17) << "MS-DOS (Windows)";
+        QTest::newRow("RadioButton2") << "RadioButton2" << QRect(16, 56, 113, 17) << "UNIX";
+        QTest::newRow("RadioButton3") << "RadioButton3" << QRect(16, 80, 113, 17) << "Machintosh";
+        QTest::newRow("Gauge1") << "Gauge1" << QRect(96, 296, 481, 25) << "";
+    }
+
+    void layoutIsTheDesignedOne() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        MakeWindow();
+        QWidget* control = Find<QWidget>(name.toLatin1().constData());
+        QCOMPARE(control->geometry(), geometry);
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            QCOMPARE(button->text(), text);
+        } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+            QCOMPARE(group->title(), text);
+        }
+    }
+
+    void windowAroundTheControls() {
+        TForm1& form = MakeWindow();
+        // The client area below the menu bar: the controls' canvas and the status bar.
+        auto* area = Find<QScrollArea>("ClientArea");
+        QCOMPARE(area->width(), 663);
+        QCOMPARE(area->height() + form.statusBar()->height(), 360);
+        QCOMPARE(form.statusBar()->height(), 25);
+        QCOMPARE(Find<QLabel>("Label1")->pos(), QPoint(24, 48));
+        QCOMPARE(Find<QLabel>("Label1")->text(), QStringLiteral("変換元："));
+        QCOMPARE(Find<QLabel>("Label2")->pos(), QPoint(24, 88));
+        QCOMPARE(Find<QLabel>("Label2")->text(), QStringLiteral("変換後："));
+        // A smaller window keeps the controls in place and scrolls.
+        form.resize(400, 250);
+        QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        QCOMPARE(Button("Button1")->geometry(), QRect(528, 48, 49, 22));
+        QCOMPARE(form.statusBar()->width(), form.width());
+    }
+
+    void menuAndFonts() {
+        TForm1& form = MakeWindow();
+        const QList<QAction*> bar = form.menuBar()->actions();
+        QCOMPARE(bar.size(), 3);
+        QCOMPARE(bar[0]->text(), QStringLiteral("ファイル(&F)"));
+        QCOMPARE(bar[1]->text(), QStringLiteral("オプション(&O)"));
+        QVERIFY(!bar[1]->isEnabled());
+        QVERIFY(bar[1]->menu()->actions().isEmpty());
+        QCOMPARE(bar[2]->text(), QStringLiteral("ヘルプ(&H)"));
+        QCOMPARE(bar[0]->menu()->actions()[0]->text(), QStringLiteral("終了(&X)"));
+        const QList<QAction*> help = bar[2]->menu()->actions();
+        QCOMPARE(help[0]->text(), QStringLiteral("ヘルプ(&H)"));
+        QCOMPARE(help[1]->text(), QStringLiteral("KALVENTOについて(&A)"));
+
+        // The designed families, drawn by the installed IPA gothics.
+        QCOMPARE(Button("Button1")->font().pixelSize(), 12);
+        QCOMPARE(QFontInfo(Button("Button1")->font()).family(), QStringLiteral("IPAPGothic"));
+        QCOMPARE(Button("Button3")->font().pixelSize(), 16);
+        QCOMPARE(QFontInfo(Find<QLabel>("Label1")->font()).family(), QStringLiteral("IPAGothic"));
+        QCOMPARE(QFontInfo(Find<QGroupBox>("GroupBox1")->font()).family(),
+                 QStringLiteral("IPAGothic"));
+        QCOMPARE(Find<TGauge>("Gauge1")->font().pixelSize(), 16);
+    }
+
+    void tabVisitsTheCheckedRadioButtonOnly() {
+        TForm1& form = MakeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const auto tabOrder = [] {
+            QStringList visited;
+            for (int i = 0; i < 9; ++i) {
+                visited << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            return visited;
+        };
+        QCOMPARE(tabOrder(), QStringList({"Button1", "Button2", "RadioButton1", "Button3",
+                                          "Button4", "Button5", "InpFile", "OutFile", "Button1"}));
+        QTest::mouseClick(Find<QRadioButton>("RadioButton3"), Qt::LeftButton);
+        Button("Button1")->setFocus();
+        QCOMPARE(tabOrder()[2], QStringLiteral("RadioButton3"));
+    }
+
+    void radioButtonsChooseTheConvention() {
+        TForm1& form = MakeWindow();
+        auto* unix = Find<QRadioButton>("RadioButton2");
+        QTest::mouseClick(Find<QRadioButton>("RadioButton1"), Qt::LeftButton);
+        QCOMPARE(form.GetOutputStyle(), TLineBreakStyle::MsDos);
+        QTest::mouseClick(unix, Qt::LeftButton);
+        QVERIFY(unix->isChecked());
+        QVERIFY(!Find<QRadioButton>("RadioButton1")->isChecked());
+        QCOMPARE(form.GetOutputStyle(), TLineBreakStyle::Unix);
+        QTest::mouseClick(unix, Qt::LeftButton);  // the checked one: nothing changes
+        QVERIFY(unix->isChecked());
+        QTest::mouseClick(Find<QRadioButton>("RadioButton3"), Qt::LeftButton);
+        QCOMPARE(form.GetOutputStyle(), TLineBreakStyle::Macintosh);
+    }
+
+    void commandLineGivesTheFirstArgumentOnly() {
+        const std::string oddName = "/tmp/no such \xFF\xFE file.txt";
+        TForm1& form = MakeWindow({oddName, "second.txt"});
+        QCOMPARE(form.GetInputName(), oddName);  // every byte survives the field
+        QCOMPARE(Edit("OutFile")->text(), QString());
+        QVERIFY(FDesktop->Notices.isEmpty() && FDesktop->Errors.isEmpty());
+    }
+
+    void hostOperationsDriveTheControls() {
+        TForm1& form = MakeWindow();
+        form.SetRunning(true);
+        for (const char* name : {"Button1", "Button2", "Button3", "Button4", "Button5"}) {
+            QVERIFY2(!Button(name)->isEnabled(), name);
+        }
+        QVERIFY(Button("Button6")->isEnabled());
+        QVERIFY(Edit("InpFile")->isEnabled() && Find<QRadioButton>("RadioButton2")->isEnabled());
+        QVERIFY(form.menuBar()->actions()[0]->isEnabled());
+        form.SetRunning(false);
+        QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
+
+        auto* gauge = Find<TGauge>("Gauge1");
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TPaintCounter paints(gauge);
+        form.ShowProgress(50);
+        QCOMPARE(gauge->Progress(), 50);
+        QCOMPARE(paints.Paints, 1);  // drawn before ShowProgress returned
+        form.ShowProgress(50);
+        QCOMPARE(paints.Paints, 1);
+        form.ShowProgress(150);
+        QCOMPARE(gauge->Progress(), 100);
+        form.ShowProgress(-3);
+        QCOMPARE(gauge->Progress(), 0);
+
+        form.SetStatusText("変換中　");
+        QCOMPARE(StatusText(), QStringLiteral("変換中　"));
+        form.SetOutputName("/data/x_new.txt");
+        QCOMPARE(Edit("OutFile")->text(), QStringLiteral("/data/x_new.txt"));
+        form.MakeSound(TBeepKind::Warning);
+        QCOMPARE(FDesktop->Sounds, std::vector<TBeepKind>{TBeepKind::Warning});
+    }
+
+    void wholeConversionFromTheStartButton() {
+        const std::string input = FDir->Write("in.txt", "one\ntwo\r\nthree");
+        const std::string output = FDir->Write("out.txt", "old");
+        FDesktop->Answers = {TQuestionAnswer::Yes};
+        MakeWindow({input});
+        Edit("OutFile")->setText(Text(output));
+        QTest::mouseClick(Find<QRadioButton>("RadioButton2"), Qt::LeftButton);
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+
+        QCOMPARE(ReadBytes(output), std::string("one\ntwo\nthree"));
+        QCOMPARE(
+            FDesktop->Questions,
+            QStringList{Text(output) + QStringLiteral(" は既に存在します。\r\n上書きしますか？")});
+        QCOMPARE(FDesktop->Notices, QStringList{Text(texts::RunComplete)});
+        QCOMPARE(FDesktop->Sounds,
+                 (std::vector<TBeepKind>{TBeepKind::Question, TBeepKind::Information}));
+        QCOMPARE(StatusText(), QStringLiteral("変換終了"));
+        QCOMPARE(Find<TGauge>("Gauge1")->Progress(), 100);
+        QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
+    }
+
+    void stopDuringARun() {
+        const std::string content = MixedText(16 << 20);
+        const std::string input = FDir->Write("big.txt", content);
+        const std::string output = FDir->Path("out.txt");
+        MakeWindow({input});
+        Edit("OutFile")->setText(Text(output));
+        bool sawRunningWindow = false;
+        // Runs in the first round of events that the conversion lets through.
+        QTimer::singleShot(0, FForm.get(), [&] {
+            sawRunningWindow = !Button("Button3")->isEnabled() && Button("Button6")->isEnabled() &&
+                               Edit("OutFile")->isEnabled() && StatusText() == "変換中　";
+            QTest::mouseClick(Button("Button6"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+
+        QVERIFY(sawRunningWindow);
+        QCOMPARE(StatusText(), QStringLiteral("変換を中止しました。"));
+        QCOMPARE(Find<TGauge>("Gauge1")->Progress(), 0);
+        QVERIFY(FDesktop->Notices.isEmpty());
+        const std::string written = ReadBytes(output);
+        QVERIFY(!written.empty());
+        QVERIFY(written.size() < content.size());
+        QCOMPARE(ReadBytes(input), content);
+        QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
+    }
+
+    void closingDuringARunFinishesTheOutputFirst() {
+        const std::string content = MixedText(3 << 20);
+        const std::string input = FDir->Write("in.txt", content);
+        const std::string output = FDir->Path("out.txt");
+        TForm1& form = MakeWindow({input});
+        Edit("OutFile")->setText(Text(output));
+        bool closedWhileRunning = false;
+        QTimer::singleShot(0, FForm.get(), [&] {
+            closedWhileRunning = Button("Button6")->isEnabled();
+            FForm->MenuFileExit->trigger();
+        });
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+
+        QVERIFY(closedWhileRunning);
+        QVERIFY(!form.isVisible());
+        QVERIFY(FDesktop->Notices.isEmpty());  // the closing box went by itself
+        QCOMPARE(StatusText(), QStringLiteral("変換終了"));
+        const std::string written = ReadBytes(output);
+        QVERIFY(written.size() >= content.size());
+        QCOMPARE(written.substr(0, 40), content.substr(0, 40));
+    }
+
+    void closingWhenIdleEndsAtOnce() {
+        TForm1& form = MakeWindow();
+        FForm->MenuFileExit->trigger();
+        QVERIFY(!form.isVisible());
+        QVERIFY(FDesktop->Questions.isEmpty());
+    }
+
+    void dropTakesTheLastNameAndFillsAnEmptyOutput() {
+        MakeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        const QString folder = Text(FDir->Path(""));
+        SendDrop({QUrl::fromLocalFile(folder + "a.txt"), QUrl::fromLocalFile(folder + "b.txt"),
+                  QUrl::fromLocalFile(folder + "c d.txt")});
+        QCOMPARE(Edit("InpFile")->text(), folder + "c d.txt");
+        QCOMPARE(Edit("OutFile")->text(), folder + "c d_new.txt");
+
+        Edit("OutFile")->setText(" ");
+        SendDrop({QUrl::fromLocalFile(folder + "e.txt")});
+        QCOMPARE(Edit("InpFile")->text(), folder + "e.txt");
+        QCOMPARE(Edit("OutFile")->text(), QStringLiteral(" "));
+
+        Edit("OutFile")->clear();
+        std::filesystem::create_directory(FDir->Path("docs"));
+        SendDrop({QUrl::fromLocalFile(folder + "docs")});
+        QCOMPARE(Edit("InpFile")->text(), folder + "docs");
+        QCOMPARE(Edit("OutFile")->text(), folder + "docs_new");
+
+        // A name that is not UTF-8 arrives byte for byte, however long.
+        const std::string oddName = FDir->Path(std::string(250, 'x') + "\xE9\xFF.txt");
+        SendDrop({QUrl::fromEncoded("file://" +
+                                    QByteArray::fromStdString(oddName).toPercentEncoding("/"))});
+        QCOMPARE(FForm->GetInputName(), oddName);
+    }
+
+    void failingConversionShowsTheErrorReport() {
+        const std::string input = FDir->Write("in.txt", "text\n");
+        MakeWindow({input});
+        Edit("OutFile")->setText(Text(FDir->Path("missing folder/out.txt")));
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        QCOMPARE(FDesktop->Errors, QStringList{QStringLiteral("不正なファイル名です")});
+        QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
+
+        // The window goes on: the next action works.
+        Edit("OutFile")->setText(Text(FDir->Path("out.txt")));
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        QCOMPARE(ReadBytes(FDir->Path("out.txt")), std::string("text\r\n"));
+    }
+
+    void analyseAndAutoSetFromTheirButtons() {
+        MakeWindow({FDir->Write("memo.txt", "a\rb\r")});
+        Edit("OutFile")->setText("typed");
+        QTest::mouseClick(Button("Button5"), Qt::LeftButton);
+        QCOMPARE(FDesktop->Notices,
+                 QStringList{Text(texts::AnalysisVerdict(TLineBreakStyle::Macintosh))});
+        QCOMPARE(Edit("OutFile")->text(), QStringLiteral("typed"));
+        QTest::mouseClick(Button("Button4"), Qt::LeftButton);
+        QCOMPARE(Edit("OutFile")->text(), Text(FDir->Path("memo_new.txt")));
+        QCOMPARE(FDesktop->Sounds, std::vector<TBeepKind>{TBeepKind::Information});
+    }
+
+    void browseDialogsFillTheFields() {
+        MakeWindow({"start.txt"});
+        FDesktop->ChosenFiles = {"/data/chosen.txt"};
+        QTest::mouseClick(Button("Button1"), Qt::LeftButton);
+        QCOMPARE(Edit("InpFile")->text(), QStringLiteral("/data/chosen.txt"));
+        QTest::mouseClick(Button("Button1"), Qt::LeftButton);  // cancelled
+        QCOMPARE(Edit("InpFile")->text(), QStringLiteral("/data/chosen.txt"));
+        QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+
+        QCOMPARE(FDesktop->FileDialogs.size(), 3u);
+        QCOMPARE(FDesktop->FileDialogs[0].InitialName, QStringLiteral("start.txt"));
+        QCOMPARE(FDesktop->FileDialogs[0].Title, QString());
+        QCOMPARE(FDesktop->FileDialogs[0].Filter, QStringLiteral("All files (*)"));
+        QCOMPARE(FDesktop->FileDialogs[2].Title, QStringLiteral("変換後ファイル名"));
+        QCOMPARE(FDesktop->FileDialogs[2].InitialName, QString());
+    }
+
+    void helpOpensTheFileBesideTheProgram() {
+        TForm1& form = MakeWindow();
+        QCOMPARE(form.ExeDir(), QCoreApplication::applicationDirPath() + "/");
+        form.MenuHelpHelp->trigger();
+        QCOMPARE(FDesktop->OpenedDocuments, QStringList{form.ExeDir() + "kalvento.txt"});
+        QVERIFY(FDesktop->Errors.isEmpty());
+    }
+
+    void aboutBoxIsOneAndKeepsItsPlace() {
+        TForm1& form = MakeWindow();
+        form.MenuHelpAbout->trigger();
+        form.MenuHelpAbout->trigger();
+        int shown = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            shown += qobject_cast<TForm2*>(window) != nullptr && window->isVisible() ? 1 : 0;
+        }
+        QCOMPARE(shown, 1);
+        QVERIFY(QTest::qWaitForWindowActive(FAbout.get()));
+        QCOMPARE(QApplication::focusWidget(), FAbout->Button1);
+        QCOMPARE(FAbout->windowTitle(), QStringLiteral("KALVENTOについて"));
+        QCOMPARE(FAbout->size(), QSize(343, 186));
+
+        QTest::keyClick(FAbout->Button1, Qt::Key_Escape);
+        QVERIFY(FAbout->isVisible());
+        FAbout->move(40, 50);
+        const QPoint moved = FAbout->geometry().topLeft();
+        QTest::keyClick(FAbout->Button1, Qt::Key_Return);
+        QVERIFY(!FAbout->isVisible());
+        form.MenuHelpAbout->trigger();
+        QVERIFY(FAbout->isVisible());
+        QCOMPARE(FAbout->geometry().topLeft(), moved);
+
+        // The main window stays usable meanwhile, and closing it ends the program anyway.
+        QTest::mouseClick(Find<QRadioButton>("RadioButton2"), Qt::LeftButton);
+        QCOMPARE(form.GetOutputStyle(), TLineBreakStyle::Unix);
+        form.MenuFileExit->trigger();
+        QVERIFY(!form.isVisible());
+    }
+};
+
+KALVENTO_WINDOW_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

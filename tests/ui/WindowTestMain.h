@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+
+#include "Unit1.h"
+
+// A test program for one Qt Test class, with the application prepared as the program's start-up
+// prepares it.
+#define KALVENTO_WINDOW_TEST_MAIN(TestClass)       \
+    int main(int argc, char** argv) {              \
+        QApplication application(argc, argv);      \
+        kalvento::PrepareApplication(application); \
+        TestClass test;                            \
+        return QTest::qExec(&test, argc, argv);    \
+    }

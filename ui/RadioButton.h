@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRadioButton>
+
+namespace kalvento {
+
+// A radio button that answers a click anywhere in its box, not only on its circle and caption:
+// the box is as wide as the layout gives it, and the whole of it is the control.
+class TRadioButton : public QRadioButton {
+    Q_OBJECT
+
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
+}  // namespace kalvento

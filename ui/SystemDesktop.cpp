@@ -1,0 +1,84 @@
+#include "SystemDesktop.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QUrl>
+
+#include "MessageBox.h"
+
+namespace kalvento {
+
+namespace {
+
+// What the dialog holds when it closes: the chosen name after OK, else the name it began with.
+QString RunFileDialog(QFileDialog& dialog, const QString& initialName) {
+    if (!initialName.isEmpty()) {
+        dialog.selectFile(initialName);
+    }
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        return dialog.selectedFiles().constFirst();
+    }
+    return initialName;
+}
+
+void ShowWithOk(QWidget* owner, const QString& text, QStyle::StandardPixmap icon) {
+    TMessageBox box(owner, QGuiApplication::applicationDisplayName(), text, icon);
+    QPushButton* ok = box.AddButton(QStringLiteral("OK"));
+    box.SetDefaultButton(ok);
+    box.SetEscapeButton(ok);
+    box.Run();
+}
+
+}  // namespace
+
+void TSystemDesktop::ShowNotice(QWidget* owner, const QString& text) {
+    ShowWithOk(owner, text, QStyle::SP_CustomBase);
+}
+
+TQuestionAnswer TSystemDesktop::AskYesNo(QWidget* owner, const QString& text) {
+    TMessageBox box(owner, QStringLiteral("確認"), text, QStyle::SP_MessageBoxQuestion);
+    QPushButton* yes = box.AddButton(QStringLiteral("はい(&Y)"));
+    QPushButton* no = box.AddButton(QStringLiteral("いいえ(&N)"));
+    box.SetDefaultButton(yes);
+    box.SetEscapeButton(no);
+    QPushButton* pressed = box.Run();
+    if (pressed == yes) {
+        return TQuestionAnswer::Yes;
+    }
+    return pressed == no ? TQuestionAnswer::No : TQuestionAnswer::Closed;
+}
+
+void TSystemDesktop::ShowError(QWidget* owner, const QString& text) {
+    ShowWithOk(owner, text, QStyle::SP_MessageBoxCritical);
+}
+
+QString TSystemDesktop::ChooseInputFile(QWidget* owner, const QString& filter,
+                                        const QString& initialName) {
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(filter);
+    return RunFileDialog(dialog, initialName);
+}
+
+QString TSystemDesktop::ChooseOutputFile(QWidget* owner, const QString& title,
+                                         const QString& filter, const QString& initialName) {
+    QFileDialog dialog(owner, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter(filter);
+    return RunFileDialog(dialog, initialName);
+}
+
+void TSystemDesktop::PlaySound(TBeepKind kind) {
+    FSounds.Play(kind);
+}
+
+void TSystemDesktop::OpenDocument(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace kalvento

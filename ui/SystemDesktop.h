@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Desktop.h"
+#include "SystemSounds.h"
+
+namespace kalvento {
+
+// The real boxes, Qt's file dialogs, libcanberra's sounds and the desktop's file associations.
+class TSystemDesktop : public TDesktop {
+public:
+    void ShowNotice(QWidget* owner, const QString& text) override;
+    TQuestionAnswer AskYesNo(QWidget* owner, const QString& text) override;
+    void ShowError(QWidget* owner, const QString& text) override;
+    QString ChooseInputFile(QWidget* owner, const QString& filter,
+                            const QString& initialName) override;
+    QString ChooseOutputFile(QWidget* owner, const QString& title, const QString& filter,
+                             const QString& initialName) override;
+    void PlaySound(TBeepKind kind) override;
+    void OpenDocument(const QString& path) override;
+
+private:
+    TSystemSounds FSounds;
+};
+
+}  // namespace kalvento

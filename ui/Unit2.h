@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace kalvento {
+
+// The about box: the program's name, what it does and its version, in a small fixed window
+// without title-bar buttons. Modeless; OK hides it, and it shows again where it was left.
+class TForm2 final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    void Button1Click();
+
+    // Shows the box in front and active: centred the first time, afterwards where it was.
+    void ShowAbout();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void CreateLabels();
+    void CreateButton();
+    int Scaled(int pixels) const;
+
+    double FScale = 1.0;  // the desktop's text size against 96 dots per inch
+    bool FPlaced = false;
+};
+
+// The one about box, while the program runs.
+extern TForm2* Form2;
+
+}  // namespace kalvento
