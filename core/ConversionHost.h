@@ -36,6 +36,9 @@ public:
     // Handles whatever events are waiting and returns without waiting for more. A stop can only
     // be requested from inside this call, so the run reads StopRequested after it.
     virtual void ProcessPendingEvents() = 0;
+    // How many written bytes may pass between two calls of ProcessPendingEvents; asked once per
+    // run. 1, every byte, unless the host knows that rounds of events are worth batching.
+    virtual int PendingEventsInterval() { return 1; }
     virtual bool StopRequested() = 0;
     virtual void ClearStopRequest() = 0;
 };

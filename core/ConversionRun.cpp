@@ -1,5 +1,6 @@
 #include "ConversionRun.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -30,7 +31,8 @@ public:
 
     bool Reached(std::int64_t bytesRead) const noexcept { return bytesRead >= FNext; }
 
-    int Advance(std::int64_t bytesRead) noexcept {
+    // Out of line: a hundred calls a run, and inlined it would take registers from every byte.
+    [[gnu::noinline]] int Advance(std::int64_t bytesRead) noexcept {
         const int percent = ProgressPercent(bytesRead, FSize);
         FNext = percent >= 100 ? std::numeric_limits<std::int64_t>::max()
                                : FirstCountShowing(percent + 1, FSize);
@@ -78,14 +80,16 @@ bool NamesAccepted(TConversionHost& host, std::string& inputName, std::string& o
 // The per-byte path. A stop can only arrive while events are handled, so the flag is read
 // after each round of events rather than asked for on every byte.
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
-               TLineBreakConverter& converter, std::int64_t size) {
+               TLineBreakConverter converter, std::int64_t size) {
     TProgressSteps progress(size);
     std::int64_t bytesRead = 0;
     bool stopRequested = host.StopRequested();
-    while (!reader.AtEnd()) {
-        const std::uint8_t byte = reader.ReadByte();
+    const int eventsInterval = std::max(1, host.PendingEventsInterval());
+    int bytesBeforeEvents = eventsInterval;
+    std::uint8_t byte = 0;
+    while (reader.ReadNext(byte)) {
         ++bytesRead;
-        if (progress.Reached(bytesRead)) {
+        if (progress.Reached(bytesRead)) [[unlikely]] {
             host.ShowProgress(progress.Advance(bytesRead));
         }
         if (stopRequested) {
@@ -96,8 +100,11 @@ void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& 
             continue;
         }
         writer.AppendPacked(converted.Packed(), converted.Size());
-        host.ProcessPendingEvents();
-        stopRequested = host.StopRequested();
+        if (--bytesBeforeEvents == 0) [[unlikely]] {
+            bytesBeforeEvents = eventsInterval;
+            host.ProcessPendingEvents();
+            stopRequested = host.StopRequested();
+        }
     }
 }
 
@@ -117,7 +124,7 @@ void CloseQuietly(TTextFileWriter& writer) noexcept {
 }
 
 void CopyFile(TConversionHost& host, const std::string& inputName, const std::string& outputName,
-              TLineBreakConverter& converter) {
+              const TLineBreakConverter& converter) {
     TTextFileReader reader;
     TTextFileWriter writer;
     try {
@@ -149,7 +156,7 @@ void ConvertAndReport(TConversionHost& host) {
         return;
     }
     host.SetRunning(true);
-    TLineBreakConverter converter(host.GetOutputStyle());
+    const TLineBreakConverter converter(host.GetOutputStyle());
     CopyFile(host, inputName, outputName, converter);
     if (host.StopRequested()) {
         host.MakeSound(TBeepKind::Information);

@@ -36,6 +36,20 @@ public:
         return byte;
     }
 
+    // The end test and the read at once, for the per-byte path: false at the end of input,
+    // else true with the next byte.
+    bool ReadNext(std::uint8_t& byte) {
+        if (FPosition == FCount) {
+            Refill();
+        }
+        byte = FBuffer[FPosition];
+        if (byte == EndMark) {
+            return false;
+        }
+        ++FPosition;
+        return true;
+    }
+
     // Closes the file; the reader is closed afterwards even when this raises.
     void CloseReader();
 

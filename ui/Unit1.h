@@ -91,6 +91,7 @@ public:
     void MakeSound(TBeepKind kind) override;
     void SetRunning(bool running) override;
     void ProcessPendingEvents() override;
+    int PendingEventsInterval() override;
     bool StopRequested() override { return FStopRequested; }
     void ClearStopRequest() override { FStopRequested = false; }
 
@@ -121,7 +122,6 @@ private:
     QLabel* FStatusText = nullptr;
     bool FRunning = false;
     bool FEnding = false;  // the window was closed during a run; end when it returns
-    int FEventCountdown = 0;
     QElapsedTimer FEventClock;
 };
 

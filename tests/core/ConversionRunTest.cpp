@@ -205,6 +205,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopTest,
                                            TStopCase{"AfterTheLastByte", 10, "abcdefghij", 100}),
                          testing::TCaseName());
 
+// A host may have its events handled after every n-th written byte; a stop then comes in the
+// round after that byte, and is seen at the next byte read.
+TEST_F(ConversionRunTest, EventsComeAfterEveryNthWrittenByteWhenTheHostAsks) {
+    Dir.Write("in.txt", "abc\r\ndefghij");
+    Host.EventsInterval = 3;
+    Host.StopInEventRound = 2;
+    Run("in.txt", "out.txt");
+    EXPECT_EQ(Host.EventRounds, 2);
+    EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), "abc\r\nde");
+    EXPECT_EQ(Host.Status, "変換を中止しました。");
+}
+
 struct TFailureCase {
     const char* Name;
     friend void PrintTo(const TFailureCase& c, std::ostream* out) { *out << c.Name; }

@@ -19,6 +19,7 @@ public:
     TLineBreakStyle Style = TLineBreakStyle::MsDos;
     std::deque<TQuestionAnswer> Answers;  // AskYesNo takes the next one; none left fails the test
     int StopInEventRound = 0;             // 1 asks for a stop in the first round of events
+    int EventsInterval = 1;               // written bytes between two rounds of events
 
     std::vector<std::string> Calls;
     std::vector<int> Progress;  // every value handed to ShowProgress, in order
@@ -37,6 +38,7 @@ public:
     void MakeSound(TBeepKind kind) override;
     void SetRunning(bool running) override;
     void ProcessPendingEvents() override;
+    int PendingEventsInterval() override { return EventsInterval; }
     bool StopRequested() override { return FStopRequested; }
     void ClearStopRequest() override;
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "ConversionHost.h"
+
+namespace kalvento::bench {
+
+// The core's host without a window: fixed names, yes to every question, no feedback.
+class THeadlessHost final : public TConversionHost {
+public:
+    THeadlessHost(std::string input, std::string output)
+        : FInput(std::move(input)), FOutput(std::move(output)) {}
+
+    std::string GetInputName() override { return FInput; }
+    std::string GetOutputName() override { return FOutput; }
+    void SetOutputName(std::string_view name) override { FOutput = name; }
+    TLineBreakStyle GetOutputStyle() override { return TLineBreakStyle::MsDos; }
+    void SetStatusText(std::string_view) override {}
+    void ShowProgress(int) override {}
+    void ShowNotice(std::string_view) override {}
+    TQuestionAnswer AskYesNo(std::string_view) override { return TQuestionAnswer::Yes; }
+    void MakeSound(TBeepKind) override {}
+    void SetRunning(bool) override {}
+    void ProcessPendingEvents() override {}
+    int PendingEventsInterval() override { return 1024; }  // no events to handle anyway
+    bool StopRequested() override { return false; }
+    void ClearStopRequest() override {}
+
+private:
+    std::string FInput;
+    std::string FOutput;
+};
+
+}  // namespace kalvento::bench
