@@ -23,25 +23,32 @@ std::int64_t FirstCountShowing(int percent, std::int64_t size) noexcept {
     return static_cast<std::int64_t>((scaled + 99) / 100);
 }
 
-// Tells the per-byte path with one comparison when the percentage shown has to change, so the
-// host hears each value once and no byte pays for a division.
+// Counts the bytes read and tells the host each new percentage once; the per-byte cost is one
+// countdown, and no byte pays for a division.
 class TProgressSteps {
 public:
     explicit TProgressSteps(std::int64_t size) noexcept : FSize(size) {}
 
-    bool Reached(std::int64_t bytesRead) const noexcept { return bytesRead >= FNext; }
-
-    // Out of line: a hundred calls a run, and inlined it would take registers from every byte.
-    [[gnu::noinline]] int Advance(std::int64_t bytesRead) noexcept {
-        const int percent = ProgressPercent(bytesRead, FSize);
-        FNext = percent >= 100 ? std::numeric_limits<std::int64_t>::max()
-                               : FirstCountShowing(percent + 1, FSize);
-        return percent;
+    void Count(TConversionHost& host) {
+        if (--FUntilNextStep == 0) [[unlikely]] {
+            Step(host);
+        }
     }
 
 private:
+    // Out of line: a hundred calls a run, and inlined it would take registers from every byte.
+    [[gnu::noinline]] void Step(TConversionHost& host) {
+        const std::int64_t bytesRead = FNextStep;
+        const int percent = ProgressPercent(bytesRead, FSize);
+        host.ShowProgress(percent);
+        FNextStep = percent >= 100 ? std::numeric_limits<std::int64_t>::max()
+                                   : FirstCountShowing(percent + 1, FSize);
+        FUntilNextStep = FNextStep - bytesRead;
+    }
+
     std::int64_t FSize;
-    std::int64_t FNext = 1;
+    std::int64_t FNextStep = 1;
+    std::int64_t FUntilNextStep = 1;
 };
 
 void Refuse(TConversionHost& host, TBeepKind sound, std::string_view text) {
@@ -77,33 +84,40 @@ bool NamesAccepted(TConversionHost& host, std::string& inputName, std::string& o
     return true;
 }
 
-// The per-byte path. A stop can only arrive while events are handled, so the flag is read
-// after each round of events rather than asked for on every byte.
+// The per-byte path, run by run of buffered input bytes. A stop can only arrive while events
+// are handled, so the flag is read after each round of events rather than on every byte. The
+// byte at which a stop is seen is read and counted, but neither converted nor written.
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
                TLineBreakConverter converter, std::int64_t size) {
     TProgressSteps progress(size);
-    std::int64_t bytesRead = 0;
-    bool stopRequested = host.StopRequested();
+    const auto countStoppingByte = [&](bool anotherInRun) {
+        if (anotherInRun || !reader.AtEnd()) {
+            progress.Count(host);
+        }
+    };
+    if (host.StopRequested()) {
+        countStoppingByte(false);
+        return;
+    }
     const int eventsInterval = std::max(1, host.PendingEventsInterval());
     int bytesBeforeEvents = eventsInterval;
-    std::uint8_t byte = 0;
-    while (reader.ReadNext(byte)) {
-        ++bytesRead;
-        if (progress.Reached(bytesRead)) [[unlikely]] {
-            host.ShowProgress(progress.Advance(bytesRead));
-        }
-        if (stopRequested) {
-            break;  // the byte is counted but not written
-        }
-        const TConvertedBytes converted = converter.ConvertByte(byte);
-        if (converted.Empty()) {
-            continue;
-        }
-        writer.AppendPacked(converted.Packed(), converted.Size());
-        if (--bytesBeforeEvents == 0) [[unlikely]] {
-            bytesBeforeEvents = eventsInterval;
-            host.ProcessPendingEvents();
-            stopRequested = host.StopRequested();
+    for (std::span<const std::uint8_t> run = reader.TakeRun(); !run.empty();
+         run = reader.TakeRun()) {
+        for (auto next = run.begin(); next != run.end();) {
+            progress.Count(host);
+            const TConvertedBytes converted = converter.ConvertByte(*next++);
+            if (converted.Empty()) {
+                continue;
+            }
+            writer.AppendPacked(converted.Packed(), converted.Size());
+            if (--bytesBeforeEvents == 0) [[unlikely]] {
+                bytesBeforeEvents = eventsInterval;
+                host.ProcessPendingEvents();
+                if (host.StopRequested()) {
+                    countStoppingByte(next != run.end());
+                    return;
+                }
+            }
         }
     }
 }

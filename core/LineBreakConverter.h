@@ -47,11 +47,14 @@ public:
     explicit TLineBreakConverter(TLineBreakStyle style) noexcept;
 
     TConvertedBytes ConvertByte(std::uint8_t byte) noexcept {
-        const TPrevious previous = FPrevious;
+        if (byte > CR) [[likely]] {  // text is nearly all bytes above CR, all of them ordinary
+            return Ordinary(byte);
+        }
         if (byte == LF) {
+            const bool completesPair = FPrevious == TPrevious::CarriageReturn;
             FPrevious = TPrevious::LineFeed;
-            if (previous == TPrevious::CarriageReturn) {
-                return {};  // completes CR LF, whose break is out already
+            if (completesPair) {
+                return {};  // the break of this CR LF is out already
             }
             // A lone LF, or one after an LF: a line break of its own, so blank lines survive.
             FColumn = 0;
@@ -62,16 +65,20 @@ public:
             FColumn = 0;
             return FBreak;
         }
-        FPrevious = TPrevious::Other;
-        if (++FColumn > FoldWidth) {
-            FColumn = 1;
-            return FBreak.Plus(byte);
-        }
-        return TConvertedBytes().Plus(byte);
+        return Ordinary(byte);
     }
 
 private:
     enum class TPrevious : std::uint8_t { None, CarriageReturn, LineFeed, Other };
+
+    TConvertedBytes Ordinary(std::uint8_t byte) noexcept {
+        FPrevious = TPrevious::Other;
+        if (++FColumn > FoldWidth) {
+            FColumn = 1;  // the fold: this byte begins the next line
+            return FBreak.Plus(byte);
+        }
+        return TConvertedBytes().Plus(byte);
+    }
 
     TConvertedBytes FBreak;
     int FColumn = 0;

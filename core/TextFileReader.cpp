@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "FileErrors.h"
 #include "LockedOpen.h"
@@ -13,11 +14,12 @@ void TTextFileReader::OpenForReading(std::string_view name) {
     FFile.Close();
     FPosition = 0;
     FCount = 0;
+    FBuffer[0] = EndMark;
     FFile = OpenLocked(name, O_RDONLY, TFileLock::Shared);
 }
 
 void TTextFileReader::Refill() {
-    const long count = ReadSome(FFile.Get(), FBuffer.data(), FBuffer.size());
+    const long count = ReadSome(FFile.Get(), FBuffer.data(), TextBufferSize);
     if (count < 0) {
         throw InOutErrorFromSystem(errno);
     }
@@ -28,6 +30,20 @@ void TTextFileReader::Refill() {
     } else {
         FCount = static_cast<std::size_t>(count);
     }
+    FBuffer[FCount] = EndMark;
+}
+
+std::span<const std::uint8_t> TTextFileReader::TakeRun() {
+    if (PeekByte() == EndMark) {
+        return {};
+    }
+    const std::uint8_t* const start = FBuffer.data() + FPosition;
+    // The sentinel behind the valid bytes stops the search at the end of the block.
+    const auto* const end =
+        static_cast<const std::uint8_t*>(std::memchr(start, EndMark, FCount + 1 - FPosition));
+    const auto length = static_cast<std::size_t>(end - start);
+    FPosition += length;
+    return {start, length};
 }
 
 void TTextFileReader::CloseReader() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "FileDescriptor.h"
@@ -18,37 +19,20 @@ public:
     // Raises EInOutError and stays closed when the file cannot be opened.
     void OpenForReading(std::string_view name);
 
-    bool AtEnd() {
-        if (FPosition == FCount) {
-            Refill();
-        }
-        return FBuffer[FPosition] == EndMark;
-    }
+    bool AtEnd() { return PeekByte() == EndMark; }
 
     std::uint8_t ReadByte() {
-        if (FPosition == FCount) {
-            Refill();
-        }
-        const std::uint8_t byte = FBuffer[FPosition];
+        const std::uint8_t byte = PeekByte();
         if (byte != EndMark) {
             ++FPosition;
         }
         return byte;
     }
 
-    // The end test and the read at once, for the per-byte path: false at the end of input,
-    // else true with the next byte.
-    bool ReadNext(std::uint8_t& byte) {
-        if (FPosition == FCount) {
-            Refill();
-        }
-        byte = FBuffer[FPosition];
-        if (byte == EndMark) {
-            return false;
-        }
-        ++FPosition;
-        return true;
-    }
+    // For the per-byte path of a conversion: takes every byte buffered from the read position up
+    // to the next EndMark or the end of the block, refilling first when the buffer is used up.
+    // The bytes count as read. Empty at the end of input, and from then on.
+    std::span<const std::uint8_t> TakeRun();
 
     // Closes the file; the reader is closed afterwards even when this raises.
     void CloseReader();
@@ -56,11 +40,21 @@ public:
     bool IsOpen() const noexcept { return FFile.IsOpen(); }
 
 private:
+    // The next byte without moving on; refills the buffer when it is used up.
+    std::uint8_t PeekByte() {
+        if (FPosition == FCount) {
+            Refill();
+        }
+        return FBuffer[FPosition];
+    }
+
     // Asks the system for the next block; at the end of the file, keeps one EndMark instead.
     void Refill();
 
     TFileDescriptor FFile;
-    std::array<std::uint8_t, TextBufferSize> FBuffer{};
+    // One byte more than a block: an EndMark always stands behind the valid bytes, so the
+    // per-byte path meets the buffer's end and the input's end with a single comparison.
+    alignas(BlockAlignment) std::array<std::uint8_t, TextBufferSize + 1> FBuffer{EndMark};
     std::size_t FPosition = 0;
     std::size_t FCount = 0;
 };

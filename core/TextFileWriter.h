@@ -60,7 +60,7 @@ private:
     static constexpr std::size_t PackedSlack = 3;
 
     TFileDescriptor FFile;
-    std::array<std::uint8_t, TextBufferSize + PackedSlack> FBuffer{};
+    alignas(BlockAlignment) std::array<std::uint8_t, TextBufferSize + PackedSlack> FBuffer{};
     std::size_t FWaiting = 0;
 };
 
