@@ -40,11 +40,23 @@ class TextFileReaderTest : public ::testing::TestWithParam<TReadCase> {};
 
 TEST_P(TextFileReaderTest, DeliversUpToTheEndOfInput) {
     const TTempDir dir;
+    const std::string name = dir.Write("in.txt", GetParam().Content);
     TTextFileReader reader;
-    reader.OpenForReading(dir.Write("in.txt", GetParam().Content));
+    reader.OpenForReading(name);
     EXPECT_EQ(ReadToEnd(reader), GetParam().Delivered);
     reader.CloseReader();
     EXPECT_FALSE(reader.IsOpen());
+
+    // The conversion's way: whole runs of buffered bytes, never more than one block at a time.
+    reader.OpenForReading(name);
+    std::string delivered;
+    for (auto run = reader.TakeRun(); !run.empty(); run = reader.TakeRun()) {
+        EXPECT_LE(run.size(), TextBufferSize);
+        delivered.append(run.begin(), run.end());
+    }
+    EXPECT_EQ(delivered, GetParam().Delivered);
+    EXPECT_TRUE(reader.TakeRun().empty());
+    EXPECT_TRUE(reader.AtEnd());
 }
 
 std::string Counting(std::size_t size) {
