@@ -4,7 +4,9 @@ BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libcanberra-dev)
 # freedesktop sounds, and xdg-open for the help file.
 RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound-theme-freedesktop
               xdg-utils)
-TEST_PACKAGES=(libgtest-dev "${RUN_PACKAGES[@]}")
+# What the package is built and checked with.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils)
+TEST_PACKAGES=(libgtest-dev "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}")
 
 # Installs those of the named packages that are missing; does nothing when all are there.
 install_missing_packages() {

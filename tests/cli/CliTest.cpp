@@ -1,0 +1,310 @@
+// kalvento-cli run as a user runs it: its exit statuses and texts, the question on a terminal and
+// without one, and Ctrl-C during a conversion.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CaseName.h"
+#include "TempDir.h"
+
+namespace kalvento {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempDir;
+
+struct TOutcome {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
+    std::vector<char*> vector{const_cast<char*>(KALVENTO_CLI_PATH)};
+    for (std::string& argument : arguments) {
+        vector.push_back(argument.data());
+    }
+    vector.push_back(nullptr);
+    return vector;
+}
+
+int ExitStatus(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Drain(int descriptor) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    return text;
+}
+
+// Runs the program in the folder, without a terminal: standard input is empty.
+TOutcome RunCli(const TTempDir& dir, std::vector<std::string> arguments) {
+    int out[2];
+    int err[2];
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        if (::chdir(dir.Path().c_str()) == 0) {
+            ::execv(KALVENTO_CLI_PATH, ArgumentVector(arguments).data());
+        }
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    TOutcome outcome;
+    std::thread errReader([&] { outcome.Err = Drain(err[0]); });
+    outcome.Out = Drain(out[0]);
+    errReader.join();
+    outcome.Status = ExitStatus(child);
+    return outcome;
+}
+
+struct TCliCase {
+    const char* Name;
+    friend void PrintTo(const TCliCase& c, std::ostream* out) { *out << c.Name; }
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string Out;         // all of standard output
+    std::string ErrPart;     // a part of standard error
+    std::string OutputFile;  // the name that must hold Written afterwards, or none
+    std::string Written;
+};
+
+class CliStatusTest : public ::testing::TestWithParam<TCliCase> {};
+
+TEST_P(CliStatusTest, ExitsWithTheStatusAndTheText) {
+    const TTempDir dir;
+    dir.Write("in.txt", "one\ntwo\r\nthree");
+    dir.Write("old.txt", "old");
+    std::filesystem::create_directory(dir.Path("folder"));
+    const TCliCase& c = GetParam();
+    const TOutcome outcome = RunCli(dir, c.Arguments);
+    EXPECT_EQ(outcome.Status, c.Status) << outcome.Err;
+    EXPECT_EQ(outcome.Out, c.Out);
+    EXPECT_NE(outcome.Err.find(c.ErrPart), std::string::npos) << outcome.Err;
+    if (!c.OutputFile.empty()) {
+        EXPECT_EQ(ReadBytes(dir.Path(c.OutputFile)), c.Written);
+    }
+    EXPECT_EQ(ReadBytes(dir.Path("in.txt")), "one\ntwo\r\nthree");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliStatusTest,
+    ::testing::Values(
+        TCliCase{"DerivedNameAndMsDosByDefault",
+                 {"in.txt"},
+                 0,
+                 "",
+                 "変換が終了しました。",
+                 "in_new.txt",
+                 "one\r\ntwo\r\nthree"},
+        TCliCase{"ChosenConvention",
+                 {"--to", "mac", "in.txt", "out.txt"},
+                 0,
+                 "",
+                 "",
+                 "out.txt",
+                 "one\rtwo\rthree"},
+        TCliCase{"ConventionWithEquals",
+                 {"--to=unix", "in.txt", "out.txt"},
+                 0,
+                 "",
+                 "",
+                 "out.txt",
+                 "one\ntwo\nthree"},
+        TCliCase{"MissingInputIsRefused",
+                 {"none.txt"},
+                 1,
+                 "",
+                 "指定された変換元ファイルがみつかりません。",
+                 "",
+                 ""},
+        TCliCase{"FolderAsInputIsRefused",
+                 {"folder", "out.txt"},
+                 1,
+                 "",
+                 "指定された変換元ファイルがみつかりません。",
+                 "",
+                 ""},
+        TCliCase{"SameNamesAreRefused",
+                 {"in.txt", "in.txt"},
+                 1,
+                 "",
+                 "変換元ファイル名と同じ変換後ファイル名は指定できません。",
+                 "",
+                 ""},
+        TCliCase{"NoTerminalMeansNo",
+                 {"in.txt", "old.txt"},
+                 1,
+                 "",
+                 "は既に存在します。",
+                 "old.txt",
+                 "old"},
+        TCliCase{"YesReplaces",
+                 {"--yes", "in.txt", "old.txt"},
+                 0,
+                 "",
+                 "",
+                 "old.txt",
+                 "one\r\ntwo\r\nthree"},
+        TCliCase{"FileErrorHasItsMessage",
+                 {"in.txt", "no/out.txt"},
+                 2,
+                 "",
+                 "kalvento-cli: 不正なファイル名です",
+                 "",
+                 ""},
+        TCliCase{"FolderAsOutputIsAFileError",
+                 {"in.txt", "folder"},
+                 2,
+                 "",
+                 "ファイルへのアクセスが拒否されました",
+                 "",
+                 ""},
+        TCliCase{"Analyse",
+                 {"--analyse", "in.txt"},
+                 0,
+                 "MS-DOS (Windows) 形式で改行されています。\n",
+                 "",
+                 "",
+                 ""},
+        TCliCase{"AnalyseRefused",
+                 {"--analyse", "none.txt"},
+                 1,
+                 "",
+                 "指定された変換元ファイルがみつかりません。",
+                 "",
+                 ""},
+        TCliCase{"Name", {"--name", "in.txt"}, 0, "in_new.txt\n", "", "", ""},
+        TCliCase{
+            "NameOfAMissingFileIsRefused", {"--name", "none.txt"}, 1, "", "みつかりません", "", ""},
+        TCliCase{"DashesEndTheOptions", {"--", "-x.txt"}, 1, "", "みつかりません", "", ""},
+        TCliCase{"NoInput", {}, 64, "", "no INPUT given", "", ""},
+        TCliCase{"UnknownOption", {"--fast", "in.txt"}, 64, "", "unknown option", "", ""},
+        TCliCase{"BadConvention", {"--to", "vms", "in.txt"}, 64, "", "dos, unix or mac", "", ""},
+        TCliCase{"TooManyNames", {"a", "b", "c"}, 64, "", "too many names", "", ""},
+        TCliCase{"Version", {"--version"}, 0, "kalvento-cli (KALVENTO) 1.22\n", "", "", ""}),
+    testing::TCaseName());
+
+TEST(Cli, HelpTellsTheUsageAndTheStatuses) {
+    const TTempDir dir;
+    const TOutcome outcome = RunCli(dir, {"--help"});
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Out.rfind("Usage: kalvento-cli", 0), 0u);
+    EXPECT_NE(outcome.Out.find("130 stopped"), std::string::npos);
+}
+
+// Runs the program on a pseudo-terminal, answers its question, and returns what it showed.
+TOutcome RunOnTerminal(const TTempDir& dir, std::vector<std::string> arguments,
+                       const std::string& answer) {
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (::chdir(dir.Path().c_str()) == 0) {
+            ::execv(KALVENTO_CLI_PATH, ArgumentVector(arguments).data());
+        }
+        ::_exit(127);
+    }
+    TOutcome outcome;
+    bool answered = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) {
+            break;
+        }
+        const ssize_t count = ::read(terminal, buffer, sizeof buffer);
+        if (count <= 0) {
+            break;  // the program has ended
+        }
+        outcome.Out.append(buffer, static_cast<std::size_t>(count));
+        if (!answered && outcome.Out.find("[はい(y)/いいえ(n)]") != std::string::npos) {
+            answered = ::write(terminal, answer.data(), answer.size()) ==
+                       static_cast<ssize_t>(answer.size());
+        }
+    }
+    ::close(terminal);
+    outcome.Status = ExitStatus(child);
+    return outcome;
+}
+
+TEST(Cli, AsksOnATerminalAndShowsProgress) {
+    const TTempDir dir;
+    dir.Write("in.txt", "text\n");
+    dir.Write("out.txt", "old");
+    const TOutcome no = RunOnTerminal(dir, {"in.txt", "out.txt"}, "n\n");
+    EXPECT_EQ(no.Status, 1) << no.Out;
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "old");
+
+    const TOutcome yes = RunOnTerminal(dir, {"in.txt", "out.txt"}, "y\n");
+    EXPECT_EQ(yes.Status, 0) << yes.Out;
+    EXPECT_NE(yes.Out.find("out.txt は既に存在します。"), std::string::npos) << yes.Out;
+    EXPECT_NE(yes.Out.find("100%"), std::string::npos) << yes.Out;
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "text\r\n");
+}
+
+TEST(Cli, CtrlCStopsTheRunAndKeepsWhatWasConverted) {
+    const TTempDir dir;
+    std::string content;
+    while (content.size() < (48u << 20)) {
+        content += "a line of text that goes on for a while, then ends\n";
+    }
+    dir.Write("big.txt", content);
+    const std::string output = dir.Path("out.txt");
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        std::vector<std::string> arguments = {dir.Path("big.txt"), output};
+        ::execv(KALVENTO_CLI_PATH, ArgumentVector(arguments).data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    // Once the output has begun to fill, press Ctrl-C.
+    struct stat info {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((::stat(output.c_str(), &info) != 0 || info.st_size < (1 << 16)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(child, SIGINT);
+    const std::string err_text = Drain(err[0]);
+    EXPECT_EQ(ExitStatus(child), 130) << err_text;
+    EXPECT_NE(err_text.find("変換を中止しました。"), std::string::npos) << err_text;
+    const std::string written = ReadBytes(output);
+    EXPECT_GE(written.size(), 1u << 16);
+    EXPECT_LT(written.size(), content.size());
+    std::string expected;  // what the first part of the input converts to
+    for (std::size_t i = 0; expected.size() < written.size(); ++i) {
+        expected += content[i] == '\n' ? std::string("\r\n") : std::string(1, content[i]);
+    }
+    EXPECT_EQ(written, expected.substr(0, written.size()));
+}
+
+}  // namespace
+}  // namespace kalvento
