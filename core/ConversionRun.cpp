@@ -27,7 +27,11 @@ std::int64_t FirstCountShowing(int percent, std::int64_t size) noexcept {
 // countdown, and no byte pays for a division.
 class TProgressSteps {
 public:
-    explicit TProgressSteps(std::int64_t size) noexcept : FSize(size) {}
+    // The run has shown 0 already; the first step is the first byte whose share is above it.
+    explicit TProgressSteps(std::int64_t size) noexcept
+        : FSize(size),
+          FNextStep(size > 0 ? std::max<std::int64_t>(1, FirstCountShowing(1, size)) : 1),
+          FUntilNextStep(FNextStep) {}
 
     void Count(TConversionHost& host) {
         if (--FUntilNextStep == 0) [[unlikely]] {
@@ -47,8 +51,8 @@ private:
     }
 
     std::int64_t FSize;
-    std::int64_t FNextStep = 1;
-    std::int64_t FUntilNextStep = 1;
+    std::int64_t FNextStep;
+    std::int64_t FUntilNextStep;
 };
 
 void Refuse(TConversionHost& host, TBeepKind sound, std::string_view text) {

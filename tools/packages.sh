@@ -6,7 +6,9 @@ RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound
               xdg-utils)
 # What the package is built and checked with.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils)
-TEST_PACKAGES=(libgtest-dev "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}")
+# The fuzz targets need clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}")
 
 # Installs those of the named packages that are missing; does nothing when all are there.
 install_missing_packages() {

@@ -31,12 +31,16 @@ std::string TTempDir::Path(std::string_view name) const {
 
 std::string TTempDir::Write(std::string_view name, std::string_view bytes) const {
     const std::string path = Path(name);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    WriteBytes(path, bytes);
+    return path;
+}
+
+void WriteBytes(const std::string& name, std::string_view bytes) {
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
-        throw std::runtime_error("cannot write " + path);
+        throw std::runtime_error("cannot write " + name);
     }
-    return path;
 }
 
 std::string ReadBytes(const std::string& name) {

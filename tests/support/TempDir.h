@@ -23,6 +23,9 @@ private:
     std::string FPath;
 };
 
+// Writes the bytes to a file of the given full name.
+void WriteBytes(const std::string& name, std::string_view bytes);
+
 // The whole content of a file, as bytes.
 std::string ReadBytes(const std::string& name);
 

@@ -400,18 +400,37 @@ private slots:
         QCOMPARE(FForm->GetInputName(), oddName);
     }
 
+    void failingConversionShowsTheErrorReport_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder missing, at the start")
+            << "missing folder/out.txt" << QStringLiteral("不正なファイル名です");
+        QTest::newRow("disk full, during the copy")
+            << "/dev/full" << QStringLiteral("I/O エラー (28)");
+    }
+
     void failingConversionShowsTheErrorReport() {
-        const std::string input = FDir->Write("in.txt", "text\n");
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        const std::string content = MixedText(100000);
+        const std::string input = FDir->Write("in.txt", content);
         MakeWindow({input});
-        Edit("OutFile")->setText(Text(FDir->Path("missing folder/out.txt")));
+        const QString outputName = output.startsWith('/') ? output : Text(FDir->Path("")) + output;
+        Edit("OutFile")->setText(outputName);
+        FDesktop->Answers = {TQuestionAnswer::Yes};  // /dev/full exists: the run asks first
         QTest::mouseClick(Button("Button3"), Qt::LeftButton);
-        QCOMPARE(FDesktop->Errors, QStringList{QStringLiteral("不正なファイル名です")});
+        QCOMPARE(FDesktop->Errors, QStringList{message});
         QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
+        QCOMPARE(ReadBytes(input), content);
 
         // The window goes on: the next action works.
+        FDesktop->Answers.clear();
         Edit("OutFile")->setText(Text(FDir->Path("out.txt")));
         QTest::mouseClick(Button("Button3"), Qt::LeftButton);
-        QCOMPARE(ReadBytes(FDir->Path("out.txt")), std::string("text\r\n"));
+        QCOMPARE(FDesktop->Errors.size(), 1);
+        QCOMPARE(StatusText(), QStringLiteral("変換終了"));
+        QCOMPARE(ReadBytes(FDir->Path("out.txt")).substr(0, 20),
+                 std::string(content.substr(0, 20)));
     }
 
     void analyseAndAutoSetFromTheirButtons() {

@@ -1,0 +1,82 @@
+// Feeds a whole input through the converter and checks what must hold of every output: the
+// first byte picks the convention, the rest is the input up to its first Ctrl+Z.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "LineBreakConverter.h"
+#include "TextBuffer.h"
+
+using namespace kalvento;
+
+namespace {
+
+bool IsBreakByte(char byte) {
+    return byte == CR || byte == LF;
+}
+
+std::string WithoutBreakBytes(std::string_view text) {
+    std::string kept;
+    for (const char byte : text) {
+        if (!IsBreakByte(byte)) {
+            kept += byte;
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const auto style = static_cast<TLineBreakStyle>(data[0] % 3);
+    std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+    input = input.substr(0, input.find(static_cast<char>(EndMark)));  // the input ends there
+    const std::string_view lineBreak = LineBreakSequence(style);
+
+    TLineBreakConverter converter(style);
+    std::string output;
+    for (const char byte : input) {
+        const TConvertedBytes converted = converter.ConvertByte(static_cast<std::uint8_t>(byte));
+        KALVENTO_FUZZ_CHECK(converted.Size() <= 3);
+        output += converted.ToString();
+    }
+
+    // The input's line breaks (CR LF, lone CR, lone LF) and the folds its long lines need.
+    std::size_t inputBreaks = 0;
+    std::size_t folds = 0;
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (IsBreakByte(input[i])) {
+            inputBreaks += input[i] == LF && i > 0 && input[i - 1] == CR ? 0 : 1;
+            folds += line == 0 ? 0 : (line - 1) / TLineBreakConverter::FoldWidth;
+            line = 0;
+        } else {
+            ++line;
+        }
+    }
+    folds += line == 0 ? 0 : (line - 1) / TLineBreakConverter::FoldWidth;
+
+    // The output is lines of at most 80 ordinary bytes, parted by the chosen break and by no
+    // other CR or LF.
+    std::size_t outputBreaks = 0;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < output.size();) {
+        if (output.compare(i, lineBreak.size(), lineBreak) == 0) {
+            ++outputBreaks;
+            column = 0;
+            i += lineBreak.size();
+            continue;
+        }
+        KALVENTO_FUZZ_CHECK(!IsBreakByte(output[i]));
+        KALVENTO_FUZZ_CHECK(++column <= TLineBreakConverter::FoldWidth);
+        ++i;
+    }
+    KALVENTO_FUZZ_CHECK(WithoutBreakBytes(output) == WithoutBreakBytes(input));
+    KALVENTO_FUZZ_CHECK(outputBreaks == inputBreaks + folds);
+    return 0;
+}
