@@ -52,7 +52,11 @@ TFileDescriptor OpenLocked(std::string_view name, int openFlags, TFileLock lock)
     if (::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
         throw InOutErrorFromSystem(errno);
     }
-    TakeLock(file, lock);
+    // Only a plain file has bytes that a writer could destroy; a device or a pipe is shared by
+    // everyone (think of /dev/null), so it is never locked.
+    if (S_ISREG(info.st_mode)) {
+        TakeLock(file, lock);
+    }
     return file;
 }
 

@@ -10,8 +10,9 @@ namespace kalvento {
 // binds every name of the file: links, "./" forms, relative and absolute paths, other processes.
 enum class TFileLock { Shared, Exclusive };
 
-// Opens the named file with the given open flags and takes the lock without waiting. Raises
-// EInOutError: the mapped open error, number 5 for a folder, number 32 when the lock is held.
+// Opens the named file with the given open flags and, for a plain file, takes the lock without
+// waiting. Raises EInOutError: the mapped open error, number 5 for a folder, number 32 when the
+// lock is held.
 TFileDescriptor OpenLocked(std::string_view name, int openFlags, TFileLock lock);
 
 }  // namespace kalvento

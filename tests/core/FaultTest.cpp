@@ -22,6 +22,8 @@
 #include "OutputNaming.h"
 #include "RecordingHost.h"
 #include "TempDir.h"
+#include "TextFileReader.h"
+#include "TextFileWriter.h"
 
 namespace kalvento {
 namespace {
@@ -228,6 +230,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputKindTest,
                                                        std::nullopt},
                                            TOutputCase{"FullDevice", "/dev/full", true, 28}),
                          testing::TCaseName());
+
+// A device is everyone's: two runs may write to /dev/null at once, and read /dev/zero.
+TEST_F(FaultTest, DevicesAreNeverHeld) {
+    TTextFileWriter other;
+    other.CreateForWriting("/dev/null");
+    TTextFileReader zeros;
+    zeros.OpenForReading("/dev/zero");
+    const std::string input = Dir.Write("in.txt", "text\n");
+    Host.InputName = input;
+    Host.OutputName = "/dev/null";
+    Host.Answers = {TQuestionAnswer::Yes};
+    EXPECT_EQ(RunAndCatch(Host), std::nullopt);
+    TTextFileReader second;
+    second.OpenForReading("/dev/zero");
+    EXPECT_EQ(second.ReadByte(), 0);
+}
 
 TEST_F(FaultTest, FifoWithAReaderReceivesTheOutput) {
     const std::string content = SomeText(5000);
