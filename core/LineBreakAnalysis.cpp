@@ -3,7 +3,7 @@
 #include <string>
 
 #include "CoreTexts.h"
-#include "FileQueries.h"
+#include "InputFileCheck.h"
 #include "TextFileReader.h"
 
 namespace kalvento {
@@ -43,19 +43,12 @@ std::optional<TLineBreakStyle> DetectLineBreakStyle(std::string_view sample,
 }
 
 void AnalyseLineBreaks(TConversionHost& host, const TLeadByteSet& leadBytes) {
-    const std::string inputName = host.GetInputName();
-    if (inputName.empty()) {
-        host.MakeSound(TBeepKind::Default);
-        host.ShowNotice(texts::InputNameMissing);
-        return;
-    }
-    if (!IsExistingFile(inputName)) {
-        host.MakeSound(TBeepKind::Default);
-        host.ShowNotice(texts::InputFileMissing);
+    const std::optional<std::string> inputName = CheckedInputFile(host);
+    if (!inputName) {
         return;
     }
     TTextFileReader reader;
-    reader.OpenForReading(inputName);
+    reader.OpenForReading(*inputName);
     std::string sample;
     // No end test: past the end the reader yields EndMark, which is no line break.
     for (std::size_t i = 0; i < AnalysisSampleSize; ++i) {

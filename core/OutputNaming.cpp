@@ -1,7 +1,6 @@
 #include "OutputNaming.h"
 
-#include "CoreTexts.h"
-#include "FileQueries.h"
+#include "InputFileCheck.h"
 
 namespace kalvento {
 
@@ -38,18 +37,9 @@ std::string DeriveOutputName(std::string_view inputName, const TLeadByteSet& lea
 }
 
 void AutoSetOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {
-    const std::string inputName = host.GetInputName();
-    if (inputName.empty()) {
-        host.MakeSound(TBeepKind::Default);
-        host.ShowNotice(texts::InputNameMissing);
-        return;
+    if (const std::optional<std::string> inputName = CheckedInputFile(host)) {
+        host.SetOutputName(DeriveOutputName(*inputName, leadBytes));
     }
-    if (!IsExistingFile(inputName)) {
-        host.MakeSound(TBeepKind::Default);
-        host.ShowNotice(texts::InputFileMissing);
-        return;
-    }
-    host.SetOutputName(DeriveOutputName(inputName, leadBytes));
 }
 
 void FillEmptyOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {
