@@ -18,11 +18,6 @@ void TGauge::SetProgress(int value) {
     repaint();
 }
 
-void TGauge::SetForeColor(const QColor& color) {
-    FForeColor = color;
-    update();
-}
-
 void TGauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect outer = rect();

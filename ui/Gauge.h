@@ -17,9 +17,6 @@ public:
     // Held within 0 to 100; a new value is drawn at once, the same value costs nothing.
     void SetProgress(int value);
 
-    QColor ForeColor() const { return FForeColor; }
-    void SetForeColor(const QColor& color);
-
     static constexpr int MinValue = 0;
     static constexpr int MaxValue = 100;
 
@@ -28,7 +25,7 @@ protected:
 
 private:
     int FProgress = MinValue;
-    QColor FForeColor = Qt::blue;
+    const QColor FForeColor = Qt::blue;
 };
 
 }  // namespace kalvento

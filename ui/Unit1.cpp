@@ -160,12 +160,12 @@ void TForm1::CreateControls() {
     Button6->setEnabled(false);
 
     // The controls keep their places; a window smaller than they need shows scroll bars.
-    FClientArea = new QScrollArea;
-    FClientArea->setObjectName(QStringLiteral("ClientArea"));
-    FClientArea->setFrameShape(QFrame::NoFrame);
-    FClientArea->setFocusPolicy(Qt::NoFocus);
-    FClientArea->setWidget(canvas);
-    setCentralWidget(FClientArea);
+    auto* clientArea = new QScrollArea;
+    clientArea->setObjectName(QStringLiteral("ClientArea"));
+    clientArea->setFrameShape(QFrame::NoFrame);
+    clientArea->setFocusPolicy(Qt::NoFocus);
+    clientArea->setWidget(canvas);
+    setCentralWidget(clientArea);
 }
 
 void TForm1::CreateStatusBar() {

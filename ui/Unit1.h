@@ -16,7 +16,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QStatusBar;
 
 namespace kalvento {
@@ -118,7 +117,6 @@ private:
     TDesktop& FDesktop;
     bool FStopRequested = false;
     QString FExeDir;
-    QScrollArea* FClientArea = nullptr;
     QLabel* FStatusText = nullptr;
     bool FRunning = false;
     bool FEnding = false;  // the window was closed during a run; end when it returns
