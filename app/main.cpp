@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
     return kalvento::StartProgram(argc, argv);

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "HeadlessHost.h"
-#include "LineBreakAnalysis.h"
+#include "bench/HeadlessHost.h"
+#include "core/ConversionRun.h"
+#include "core/LineBreakAnalysis.h"
 
 using namespace kalvento;
 using Clock = std::chrono::steady_clock;

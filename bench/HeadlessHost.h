@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ConversionHost.h"
+#include "core/ConversionHost.h"
 
 namespace kalvento::bench {
 
@@ -12,10 +12,10 @@ public:
     THeadlessHost(std::string input, std::string output)
         : FInput(std::move(input)), FOutput(std::move(output)) {}
 
-    std::string GetInputName() override { return FInput; }
-    std::string GetOutputName() override { return FOutput; }
+    std::string GetInputName() const override { return FInput; }
+    std::string GetOutputName() const override { return FOutput; }
     void SetOutputName(std::string_view name) override { FOutput = name; }
-    TLineBreakStyle GetOutputStyle() override { return TLineBreakStyle::MsDos; }
+    TLineBreakStyle GetOutputStyle() const override { return TLineBreakStyle::MsDos; }
     void SetStatusText(std::string_view) override {}
     void ShowProgress(int) override {}
     void ShowNotice(std::string_view) override {}
@@ -23,8 +23,8 @@ public:
     void MakeSound(TBeepKind) override {}
     void SetRunning(bool) override {}
     void ProcessPendingEvents() override {}
-    int PendingEventsInterval() override { return 1024; }  // no events to handle anyway
-    bool StopRequested() override { return false; }
+    int PendingEventsInterval() const override { return 1024; }  // no events to handle anyway
+    bool StopRequested() const override { return false; }
     void ClearStopRequest() override {}
 
 private:

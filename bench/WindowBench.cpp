@@ -19,10 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "Desktop.h"
-#include "Gauge.h"
-#include "NameText.h"
-#include "Unit1.h"
+#include "core/ProcessSetup.h"
+#include "tests/support/PaintCounter.h"
+#include "ui/Desktop.h"
+#include "ui/Gauge.h"
+#include "ui/NameText.h"
+#include "ui/Unit1.h"
 
 using namespace kalvento;
 using Clock = std::chrono::steady_clock;
@@ -44,17 +46,6 @@ public:
     }
     void PlaySound(TBeepKind) override {}
     void OpenDocument(const QString&) override {}
-};
-
-class TPaintCounter final : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        Paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
 };
 
 void PostClick(QWidget* target) {
@@ -81,6 +72,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s convert|stop INPUT OUTPUT RUNS|DELAY_MS\n", argv[0]);
         return 64;
     }
+    PrepareProcess();
     QApplication application(argc, argv);
     PrepareApplication(application);
     TQuietDesktop desktop;
@@ -109,8 +101,7 @@ int main(int argc, char** argv) {
         return stopped ? 0 : 1;
     }
 
-    TPaintCounter paints;
-    form.Gauge1->installEventFilter(&paints);
+    testing::TPaintCounter paints(form.Gauge1);
     std::vector<double> seconds;
     int mostPaints = 0;
     for (int i = 0; i < number; ++i) {

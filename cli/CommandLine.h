@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LineBreakStyle.h"
+#include "core/LineBreakStyle.h"
 
 namespace kalvento::cli {
 

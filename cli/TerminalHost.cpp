@@ -1,4 +1,4 @@
-#include "TerminalHost.h"
+#include "cli/TerminalHost.h"
 
 #include <unistd.h>
 
@@ -83,11 +83,6 @@ std::string TerminalLine(std::string_view text) {
 
 TTerminalHost::TTerminalHost(TSettings settings) : FSettings(std::move(settings)) {}
 
-void TTerminalHost::SetOutputName(std::string_view name) {
-    FSettings.OutputName = name;
-    FOutputNameSet = true;
-}
-
 void TTerminalHost::SetStatusText(std::string_view text) {
     FStatus = text;
     if (FSettings.Interactive) {
@@ -120,10 +115,7 @@ void TTerminalHost::EndProgressLine() {
 
 void TTerminalHost::ShowNotice(std::string_view text) {
     EndProgressLine();
-    std::ostream& out = FResultNext ? std::cout : std::cerr;
-    FResultShown = FResultShown || FResultNext;
-    FResultNext = false;
-    out << TerminalLine(text) << std::endl;
+    std::cerr << TerminalLine(text) << std::endl;
 }
 
 TQuestionAnswer TTerminalHost::AskYesNo(std::string_view text) {
@@ -152,15 +144,12 @@ TQuestionAnswer TTerminalHost::AskYesNo(std::string_view text) {
     }
 }
 
-void TTerminalHost::MakeSound(TBeepKind kind) {
-    // No sound on a terminal; the information sound marks the result that follows it.
-    FResultNext = FSettings.ResultsToStandardOutput && kind == TBeepKind::Information;
+void TTerminalHost::MakeSound(TBeepKind) {
+    // No sound on a terminal: a beep in a script's log helps nobody.
 }
 
 void TTerminalHost::SetRunning(bool running) {
-    if (running) {
-        FRunStarted = true;
-    } else {
+    if (!running) {
         EndProgressLine();
     }
 }

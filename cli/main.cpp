@@ -2,17 +2,16 @@
 
 #include <unistd.h>
 
-#include <clocale>
-#include <csignal>
 #include <iostream>
 
-#include "CommandLine.h"
-#include "ConversionRun.h"
-#include "FileErrors.h"
-#include "LeadByteSet.h"
-#include "LineBreakAnalysis.h"
-#include "OutputNaming.h"
-#include "TerminalHost.h"
+#include "cli/CommandLine.h"
+#include "cli/TerminalHost.h"
+#include "core/ConversionRun.h"
+#include "core/CoreTexts.h"
+#include "core/FileErrors.h"
+#include "core/LineBreakAnalysis.h"
+#include "core/OutputNaming.h"
+#include "core/ProcessSetup.h"
 
 using namespace kalvento;
 using namespace kalvento::cli;
@@ -25,21 +24,42 @@ constexpr int FileError = 2;
 constexpr int BadUsage = 64;
 constexpr int Stopped = 130;
 
+int StatusOf(const TRunOutcome& outcome) {
+    switch (outcome.End) {
+        case TRunEnd::Completed:
+            return Done;
+        case TRunEnd::Stopped:
+            return Stopped;
+        case TRunEnd::Refused:
+            return Refused;
+        case TRunEnd::Declined:
+            // Ctrl-C at the question ends the question, and is a stop all the same.
+            return TTerminalHost::Interrupted() ? Stopped : Refused;
+    }
+    return Refused;
+}
+
 int Run(const TCommandLine& command) {
     const bool interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
     TTerminalHost host({command.Input, command.Output.value_or(""), command.Style,
-                        command.AssumeYes, command.Action == TAction::Analyse, interactive});
+                        command.AssumeYes, interactive});
     switch (command.Action) {
-        case TAction::Analyse:
-            AnalyseLineBreaks(host);
-            return host.ResultShown() ? Done : Refused;
-        case TAction::Name:
-            AutoSetOutputName(host);
-            if (!host.OutputNameSet()) {
+        case TAction::Analyse: {
+            const TAnalysisOutcome analysis = AnalyseInputFile(host);
+            if (analysis.Refusal) {
                 return Refused;
             }
-            std::cout << host.OutputName() << '\n';
+            std::cout << TerminalLine(texts::AnalysisVerdict(analysis.Verdict)) << '\n';
             return Done;
+        }
+        case TAction::Name: {
+            const TNamingOutcome naming = DeriveCheckedOutputName(host);
+            if (naming.Refusal) {
+                return Refused;
+            }
+            std::cout << naming.OutputName << '\n';
+            return Done;
+        }
         case TAction::Convert:
             break;
         case TAction::Help:
@@ -47,31 +67,24 @@ int Run(const TCommandLine& command) {
             return BadUsage;
     }
     if (!command.Output) {
-        AutoSetOutputName(host);  // the same checks and name as the window's auto-set button
-        if (!host.OutputNameSet()) {
+        // The same checks and name as the window's auto-set button.
+        const TNamingOutcome naming = AutoSetOutputName(host);
+        if (naming.Refusal) {
             return Refused;
         }
     }
     TTerminalHost::CatchInterrupts();
-    RunConversion(host);
-    if (!host.RunStarted()) {
-        return TTerminalHost::Interrupted() ? Stopped : Refused;
+    const TRunOutcome outcome = RunConversion(host);
+    if (outcome.End == TRunEnd::Stopped && !interactive) {
+        std::cerr << TerminalLine(texts::StatusStopped) << std::endl;
     }
-    if (host.StopRequested()) {
-        if (!interactive) {
-            std::cerr << host.LastStatus() << std::endl;
-        }
-        return Stopped;
-    }
-    return Done;
+    return StatusOf(outcome);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    FixSystemLeadByteSet();
-    std::signal(SIGPIPE, SIG_IGN);  // a pipe that closes under the writer is an error, not death
+    PrepareProcess();
     const TParsedCommandLine parsed = ParseCommandLine({argv + std::min(argc, 1), argv + argc});
     if (!parsed.Command) {
         std::cerr << "kalvento-cli: " << parsed.Problem << "\nTry 'kalvento-cli --help'.\n";

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "BeepKind.h"
-#include "LineBreakStyle.h"
-#include "QuestionAnswer.h"
+#include "core/BeepKind.h"
+#include "core/LineBreakStyle.h"
+#include "core/QuestionAnswer.h"
 
 namespace kalvento {
 
@@ -15,10 +15,10 @@ class TConversionHost {
 public:
     virtual ~TConversionHost() = default;
 
-    virtual std::string GetInputName() = 0;
-    virtual std::string GetOutputName() = 0;
+    virtual std::string GetInputName() const = 0;
+    virtual std::string GetOutputName() const = 0;
     virtual void SetOutputName(std::string_view name) = 0;
-    virtual TLineBreakStyle GetOutputStyle() = 0;
+    virtual TLineBreakStyle GetOutputStyle() const = 0;
 
     // Shows the text in the status bar; the same text again changes nothing.
     virtual void SetStatusText(std::string_view text) = 0;
@@ -38,8 +38,8 @@ public:
     virtual void ProcessPendingEvents() = 0;
     // How many written bytes may pass between two calls of ProcessPendingEvents; asked once per
     // run. 1, every byte, unless the host knows that rounds of events are worth batching.
-    virtual int PendingEventsInterval() { return 1; }
-    virtual bool StopRequested() = 0;
+    virtual int PendingEventsInterval() const { return 1; }
+    virtual bool StopRequested() const = 0;
     virtual void ClearStopRequest() = 0;
 };
 

@@ -1,15 +1,16 @@
-#include "ConversionRun.h"
+#include "core/ConversionRun.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
-#include "CoreTexts.h"
-#include "FileQueries.h"
-#include "LineBreakConverter.h"
-#include "TextFileReader.h"
-#include "TextFileWriter.h"
+#include "core/CoreTexts.h"
+#include "core/FileQueries.h"
+#include "core/LineBreakConverter.h"
+#include "core/TextFileReader.h"
+#include "core/TextFileWriter.h"
 
 namespace kalvento {
 
@@ -55,37 +56,36 @@ private:
     std::int64_t FUntilNextStep;
 };
 
-void Refuse(TConversionHost& host, TBeepKind sound, std::string_view text) {
-    host.MakeSound(sound);
-    host.ShowNotice(text);
-}
-
-// The checks before anything changes, in their order; false when the run ends here.
-bool NamesAccepted(TConversionHost& host, std::string& inputName, std::string& outputName) {
+// The checks before anything changes, in their order: the outcome when the run ends here.
+std::optional<TRunOutcome> CheckNames(TConversionHost& host, std::string& inputName,
+                                      std::string& outputName) {
+    const auto refuse = [&](TBeepKind sound, TRefusal refusal) {
+        host.MakeSound(sound);
+        host.ShowNotice(texts::RefusalText(refusal));
+        return TRunOutcome::Refused(refusal);
+    };
     inputName = host.GetInputName();
     if (inputName.empty()) {
-        Refuse(host, TBeepKind::Warning, texts::InputNameMissing);
-        return false;
+        return refuse(TBeepKind::Warning, TRefusal::InputNameMissing);
     }
     outputName = host.GetOutputName();
     if (outputName.empty()) {
-        Refuse(host, TBeepKind::Question, texts::OutputNameMissing);
-        return false;
+        return refuse(TBeepKind::Question, TRefusal::OutputNameMissing);
     }
     if (inputName == outputName) {
-        Refuse(host, TBeepKind::Question, texts::SameNames);
-        return false;
+        return refuse(TBeepKind::Question, TRefusal::SameNames);
     }
     if (!IsExistingFile(inputName)) {
-        Refuse(host, TBeepKind::Question, texts::InputFileMissing);
-        return false;
+        return refuse(TBeepKind::Question, TRefusal::InputFileMissing);
     }
     if (IsExistingFile(outputName)) {
         host.MakeSound(TBeepKind::Question);
         // A box closed without an answer is no consent to replace the file.
-        return host.AskYesNo(texts::OutputExistsQuestion(outputName)) == TQuestionAnswer::Yes;
+        if (host.AskYesNo(texts::OutputExistsQuestion(outputName)) != TQuestionAnswer::Yes) {
+            return TRunOutcome{TRunEnd::Declined, std::nullopt};
+        }
     }
-    return true;
+    return std::nullopt;
 }
 
 // The per-byte path, run by run of buffered input bytes. A stop can only arrive while events
@@ -167,11 +167,11 @@ void CopyFile(TConversionHost& host, const std::string& inputName, const std::st
     }
 }
 
-void ConvertAndReport(TConversionHost& host) {
+TRunOutcome ConvertAndReport(TConversionHost& host) {
     std::string inputName;
     std::string outputName;
-    if (!NamesAccepted(host, inputName, outputName)) {
-        return;
+    if (const std::optional<TRunOutcome> refused = CheckNames(host, inputName, outputName)) {
+        return *refused;
     }
     host.SetRunning(true);
     const TLineBreakConverter converter(host.GetOutputStyle());
@@ -180,24 +180,27 @@ void ConvertAndReport(TConversionHost& host) {
         host.MakeSound(TBeepKind::Information);
         host.ShowProgress(0);
         host.SetStatusText(texts::StatusStopped);
-    } else {
-        host.SetStatusText(texts::StatusComplete);
-        host.MakeSound(TBeepKind::Information);
-        host.ShowNotice(texts::RunComplete);
+        return {TRunEnd::Stopped, std::nullopt};
     }
+    host.SetStatusText(texts::StatusComplete);
+    host.MakeSound(TBeepKind::Information);
+    host.ShowNotice(texts::RunComplete);
+    return {TRunEnd::Completed, std::nullopt};
 }
 
 }  // namespace
 
-void RunConversion(TConversionHost& host) {
+TRunOutcome RunConversion(TConversionHost& host) {
     host.ClearStopRequest();
+    TRunOutcome outcome;
     try {
-        ConvertAndReport(host);
+        outcome = ConvertAndReport(host);
     } catch (...) {
         host.SetRunning(false);  // a failed run leaves the window usable
         throw;
     }
     host.SetRunning(false);
+    return outcome;
 }
 
 int ProgressPercent(std::int64_t bytesRead, std::int64_t size) noexcept {

@@ -2,14 +2,16 @@
 
 #include <cstdint>
 
-#include "ConversionHost.h"
+#include "core/ActionOutcome.h"
+#include "core/ConversionHost.h"
 
 namespace kalvento {
 
 // The start button's whole job: check the names, ask before replacing an output, copy the input
 // through the converter with progress and stop, and report. File failures are not caught here:
 // the run closes its files, returns the window to idle and lets the failure go on unchanged.
-void RunConversion(TConversionHost& host);
+// Otherwise it returns how it ended: refused (and by which check), declined, completed, stopped.
+TRunOutcome RunConversion(TConversionHost& host);
 
 // The whole percentage of the input read, rounded down; 100 once the count reaches the size, and
 // for an input that was empty when measured but had bytes after all.

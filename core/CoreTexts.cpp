@@ -1,6 +1,20 @@
-#include "CoreTexts.h"
+#include "core/CoreTexts.h"
 
 namespace kalvento::texts {
+
+std::string_view RefusalText(TRefusal refusal) {
+    switch (refusal) {
+        case TRefusal::InputNameMissing:
+            return InputNameMissing;
+        case TRefusal::OutputNameMissing:
+            return OutputNameMissing;
+        case TRefusal::SameNames:
+            return SameNames;
+        case TRefusal::InputFileMissing:
+            return InputFileMissing;
+    }
+    return InputNameMissing;
+}
 
 std::string AnalysisVerdict(std::optional<TLineBreakStyle> verdict) {
     std::string_view text = "改行されていません。";

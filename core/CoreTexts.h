@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "LineBreakStyle.h"
+#include "core/ActionOutcome.h"
+#include "core/LineBreakStyle.h"
 
 namespace kalvento {
 
@@ -25,6 +26,9 @@ inline constexpr std::string_view RunComplete = "\r\n　　変換が終了しま
 inline constexpr std::string_view StatusConverting = "変換中　";
 inline constexpr std::string_view StatusComplete = "変換終了";
 inline constexpr std::string_view StatusStopped = "変換を中止しました。";
+
+// The box that tells the user why an action was refused.
+std::string_view RefusalText(TRefusal refusal);
 
 // The analysis's answer, framed by CR LF.
 std::string AnalysisVerdict(std::optional<TLineBreakStyle> verdict);

@@ -1,12 +1,12 @@
-#include "FileQueries.h"
+#include "core/FileQueries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
 
-#include "FileDescriptor.h"
-#include "FileErrors.h"
+#include "core/FileDescriptor.h"
+#include "core/FileErrors.h"
 
 namespace kalvento {
 

@@ -1,21 +1,22 @@
-#include "InputFileCheck.h"
+#include "core/InputFileCheck.h"
 
-#include "CoreTexts.h"
-#include "FileQueries.h"
+#include "core/CoreTexts.h"
+#include "core/FileQueries.h"
 
 namespace kalvento {
 
-std::optional<std::string> CheckedInputFile(TConversionHost& host) {
-    std::string inputName = host.GetInputName();
-    const std::string_view refusal = inputName.empty()            ? texts::InputNameMissing
-                                     : !IsExistingFile(inputName) ? texts::InputFileMissing
-                                                                  : std::string_view();
-    if (!refusal.empty()) {
-        host.MakeSound(TBeepKind::Default);
-        host.ShowNotice(refusal);
-        return std::nullopt;
+TCheckedInput CheckInputFile(TConversionHost& host) {
+    TCheckedInput checked{host.GetInputName(), std::nullopt};
+    if (checked.Name.empty()) {
+        checked.Refusal = TRefusal::InputNameMissing;
+    } else if (!IsExistingFile(checked.Name)) {
+        checked.Refusal = TRefusal::InputFileMissing;
     }
-    return inputName;
+    if (checked.Refusal) {
+        host.MakeSound(TBeepKind::Default);
+        host.ShowNotice(texts::RefusalText(*checked.Refusal));
+    }
+    return checked;
 }
 
 }  // namespace kalvento

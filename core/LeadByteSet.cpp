@@ -1,4 +1,4 @@
-#include "LeadByteSet.h"
+#include "core/LeadByteSet.h"
 
 #include <langinfo.h>
 

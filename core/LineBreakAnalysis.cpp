@@ -1,10 +1,10 @@
-#include "LineBreakAnalysis.h"
+#include "core/LineBreakAnalysis.h"
 
 #include <string>
 
-#include "CoreTexts.h"
-#include "InputFileCheck.h"
-#include "TextFileReader.h"
+#include "core/CoreTexts.h"
+#include "core/InputFileCheck.h"
+#include "core/TextFileReader.h"
 
 namespace kalvento {
 
@@ -42,22 +42,29 @@ std::optional<TLineBreakStyle> DetectLineBreakStyle(std::string_view sample,
     return std::nullopt;
 }
 
-void AnalyseLineBreaks(TConversionHost& host, const TLeadByteSet& leadBytes) {
-    const std::optional<std::string> inputName = CheckedInputFile(host);
-    if (!inputName) {
-        return;
+TAnalysisOutcome AnalyseInputFile(TConversionHost& host, const TLeadByteSet& leadBytes) {
+    const TCheckedInput input = CheckInputFile(host);
+    if (input.Refusal) {
+        return {input.Refusal, std::nullopt};
     }
     TTextFileReader reader;
-    reader.OpenForReading(*inputName);
+    reader.OpenForReading(input.Name);
     std::string sample;
     // No end test: past the end the reader yields EndMark, which is no line break.
     for (std::size_t i = 0; i < AnalysisSampleSize; ++i) {
         sample += static_cast<char>(reader.ReadByte());
     }
     reader.CloseReader();
-    const std::optional<TLineBreakStyle> verdict = DetectLineBreakStyle(sample, leadBytes);
-    host.MakeSound(TBeepKind::Information);
-    host.ShowNotice(texts::AnalysisVerdict(verdict));
+    return {std::nullopt, DetectLineBreakStyle(sample, leadBytes)};
+}
+
+TAnalysisOutcome AnalyseLineBreaks(TConversionHost& host, const TLeadByteSet& leadBytes) {
+    const TAnalysisOutcome outcome = AnalyseInputFile(host, leadBytes);
+    if (!outcome.Refusal) {
+        host.MakeSound(TBeepKind::Information);
+        host.ShowNotice(texts::AnalysisVerdict(outcome.Verdict));
+    }
+    return outcome;
 }
 
 }  // namespace kalvento

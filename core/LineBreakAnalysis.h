@@ -4,9 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "ConversionHost.h"
-#include "LeadByteSet.h"
-#include "LineBreakStyle.h"
+#include "core/ActionOutcome.h"
+#include "core/ConversionHost.h"
+#include "core/LeadByteSet.h"
+#include "core/LineBreakStyle.h"
 
 namespace kalvento {
 
@@ -19,8 +20,14 @@ inline constexpr std::size_t AnalysisSampleSize = 83;
 std::optional<TLineBreakStyle> DetectLineBreakStyle(
     std::string_view sample, const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
-// The analyse button's job: checks the input name, reads the file's first 83 bytes and tells
-// the verdict. Changes nothing. A file failure is not caught here.
-void AnalyseLineBreaks(TConversionHost& host, const TLeadByteSet& leadBytes = SystemLeadByteSet());
+// The analysis without its report: checks the input name (a refusal is told, as always), reads
+// the file's first 83 bytes and returns the verdict. Changes nothing. A file failure is not
+// caught here.
+TAnalysisOutcome AnalyseInputFile(TConversionHost& host,
+                                  const TLeadByteSet& leadBytes = SystemLeadByteSet());
+
+// The analyse button's job: the analysis, then the information sound and the verdict's box.
+TAnalysisOutcome AnalyseLineBreaks(TConversionHost& host,
+                                   const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
 }  // namespace kalvento

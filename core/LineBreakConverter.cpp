@@ -1,4 +1,4 @@
-#include "LineBreakConverter.h"
+#include "core/LineBreakConverter.h"
 
 namespace kalvento {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "LineBreakStyle.h"
+#include "core/LineBreakStyle.h"
 
 namespace kalvento {
 

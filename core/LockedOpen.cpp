@@ -1,4 +1,4 @@
-#include "LockedOpen.h"
+#include "core/LockedOpen.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "FileErrors.h"
+#include "core/FileErrors.h"
 
 namespace kalvento {
 

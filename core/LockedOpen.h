@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "FileDescriptor.h"
+#include "core/FileDescriptor.h"
 
 namespace kalvento {
 

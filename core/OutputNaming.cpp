@@ -1,6 +1,6 @@
-#include "OutputNaming.h"
+#include "core/OutputNaming.h"
 
-#include "InputFileCheck.h"
+#include "core/InputFileCheck.h"
 
 namespace kalvento {
 
@@ -36,10 +36,20 @@ std::string DeriveOutputName(std::string_view inputName, const TLeadByteSet& lea
     return outputName;
 }
 
-void AutoSetOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {
-    if (const std::optional<std::string> inputName = CheckedInputFile(host)) {
-        host.SetOutputName(DeriveOutputName(*inputName, leadBytes));
+TNamingOutcome DeriveCheckedOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {
+    const TCheckedInput input = CheckInputFile(host);
+    if (input.Refusal) {
+        return {input.Refusal, {}};
     }
+    return {std::nullopt, DeriveOutputName(input.Name, leadBytes)};
+}
+
+TNamingOutcome AutoSetOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {
+    TNamingOutcome outcome = DeriveCheckedOutputName(host, leadBytes);
+    if (!outcome.Refusal) {
+        host.SetOutputName(outcome.OutputName);
+    }
+    return outcome;
 }
 
 void FillEmptyOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {

@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "ConversionHost.h"
-#include "LeadByteSet.h"
+#include "core/ActionOutcome.h"
+#include "core/ConversionHost.h"
+#include "core/LeadByteSet.h"
 
 namespace kalvento {
 
@@ -15,9 +16,15 @@ namespace kalvento {
 std::string DeriveOutputName(std::string_view inputName,
                              const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
+// The auto-set button's check and rule without touching the output field: checks the input name
+// (a refusal is told, as always) and returns the name derived from it.
+TNamingOutcome DeriveCheckedOutputName(TConversionHost& host,
+                                       const TLeadByteSet& leadBytes = SystemLeadByteSet());
+
 // The auto-set button's job: checks the input name, then replaces the output name whatever it
 // held.
-void AutoSetOutputName(TConversionHost& host, const TLeadByteSet& leadBytes = SystemLeadByteSet());
+TNamingOutcome AutoSetOutputName(TConversionHost& host,
+                                 const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
 // After a drop: derives the output name from the input name only when the output field is empty.
 void FillEmptyOutputName(TConversionHost& host,

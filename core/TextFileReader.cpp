@@ -1,12 +1,12 @@
-#include "TextFileReader.h"
+#include "core/TextFileReader.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "FileErrors.h"
-#include "LockedOpen.h"
+#include "core/FileErrors.h"
+#include "core/LockedOpen.h"
 
 namespace kalvento {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "FileDescriptor.h"
-#include "TextBuffer.h"
+#include "core/FileDescriptor.h"
+#include "core/TextBuffer.h"
 
 namespace kalvento {
 

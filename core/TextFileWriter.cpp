@@ -1,4 +1,4 @@
-#include "TextFileWriter.h"
+#include "core/TextFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "FileErrors.h"
-#include "LockedOpen.h"
+#include "core/FileErrors.h"
+#include "core/LockedOpen.h"
 
 namespace kalvento {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "FileDescriptor.h"
-#include "TextBuffer.h"
+#include "core/FileDescriptor.h"
+#include "core/TextBuffer.h"
 
 namespace kalvento {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "LineBreakConverter.h"
-#include "TextBuffer.h"
+#include "core/LineBreakConverter.h"
+#include "core/TextBuffer.h"
+#include "fuzz/FuzzCheck.h"
+#include "tests/support/ConvertWhole.h"
 
 using namespace kalvento;
 
@@ -38,13 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = input.substr(0, input.find(static_cast<char>(EndMark)));  // the input ends there
     const std::string_view lineBreak = LineBreakSequence(style);
 
-    TLineBreakConverter converter(style);
-    std::string output;
-    for (const char byte : input) {
-        const TConvertedBytes converted = converter.ConvertByte(static_cast<std::uint8_t>(byte));
-        KALVENTO_FUZZ_CHECK(converted.Size() <= 3);
-        output += converted.ToString();
-    }
+    const std::string output = testing::ConvertWhole(input, style);  // throws past three bytes
 
     // The input's line breaks (CR LF, lone CR, lone LF) and the folds its long lines need.
     std::size_t inputBreaks = 0;

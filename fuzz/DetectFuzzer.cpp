@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "LineBreakAnalysis.h"
+#include "core/LineBreakAnalysis.h"
+#include "fuzz/FuzzCheck.h"
 
 using namespace kalvento;
 

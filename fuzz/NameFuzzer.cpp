@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "OutputNaming.h"
+#include "core/OutputNaming.h"
+#include "fuzz/FuzzCheck.h"
 
 using namespace kalvento;
 

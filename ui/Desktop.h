@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "BeepKind.h"
-#include "QuestionAnswer.h"
+#include "core/BeepKind.h"
+#include "core/QuestionAnswer.h"
 
 class QWidget;
 

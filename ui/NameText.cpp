@@ -1,4 +1,4 @@
-#include "NameText.h"
+#include "ui/NameText.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "SystemDesktop.h"
+#include "ui/SystemDesktop.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace kalvento {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Desktop.h"
-#include "SystemSounds.h"
+#include "ui/Desktop.h"
+#include "ui/SystemSounds.h"
 
 namespace kalvento {
 

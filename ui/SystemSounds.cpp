@@ -1,4 +1,4 @@
-#include "SystemSounds.h"
+#include "ui/SystemSounds.h"
 
 #include <canberra.h>
 

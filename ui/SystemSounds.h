@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BeepKind.h"
+#include "core/BeepKind.h"
 
 struct ca_context;
 

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,19 +14,18 @@
 #include <QStatusBar>
 #include <QTranslator>
 #include <QUrl>
-#include <csignal>
 
-#include "ConversionRun.h"
-#include "Desktop.h"
-#include "Fonts.h"
-#include "Gauge.h"
-#include "LeadByteSet.h"
-#include "LineBreakAnalysis.h"
-#include "NameText.h"
-#include "OutputNaming.h"
-#include "RadioButton.h"
-#include "SystemDesktop.h"
-#include "Unit2.h"
+#include "core/ConversionRun.h"
+#include "core/LineBreakAnalysis.h"
+#include "core/OutputNaming.h"
+#include "core/ProcessSetup.h"
+#include "ui/Desktop.h"
+#include "ui/Fonts.h"
+#include "ui/Gauge.h"
+#include "ui/NameText.h"
+#include "ui/RadioButton.h"
+#include "ui/SystemDesktop.h"
+#include "ui/Unit2.h"
 
 // The icons are compiled into this static library, whose linker keeps them only when asked.
 static void InitialiseResources() {
@@ -292,11 +291,11 @@ void TForm1::MenuHelpAboutClick() {
     }
 }
 
-std::string TForm1::GetInputName() {
+std::string TForm1::GetInputName() const {
     return TextToBytes(InpFile->text());
 }
 
-std::string TForm1::GetOutputName() {
+std::string TForm1::GetOutputName() const {
     return TextToBytes(OutFile->text());
 }
 
@@ -304,7 +303,7 @@ void TForm1::SetOutputName(std::string_view name) {
     OutFile->setText(BytesToText(name));
 }
 
-TLineBreakStyle TForm1::GetOutputStyle() {
+TLineBreakStyle TForm1::GetOutputStyle() const {
     if (RadioButton2->isChecked()) {
         return TLineBreakStyle::Unix;
     }
@@ -349,7 +348,7 @@ void TForm1::SetRunning(bool running) {
     FEventClock.start();
 }
 
-int TForm1::PendingEventsInterval() {
+int TForm1::PendingEventsInterval() const {
     return EventCheckInterval;
 }
 
@@ -430,11 +429,10 @@ void PrepareApplication(QApplication& application) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(qtTexts);
     }
-    FixSystemLeadByteSet();  // QApplication has set the locale from the environment
 }
 
 int StartProgram(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);  // a pipe that closes under the writer is an error, not death
+    PrepareProcess();
     QApplication application(argc, argv);
     PrepareApplication(application);
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ConversionHost.h"
+#include "core/ConversionHost.h"
 
 class QAction;
 class QApplication;
@@ -79,10 +79,10 @@ public:
     const QString& ExeDir() const { return FExeDir; }
 
     // TConversionHost
-    std::string GetInputName() override;
-    std::string GetOutputName() override;
+    std::string GetInputName() const override;
+    std::string GetOutputName() const override;
     void SetOutputName(std::string_view name) override;
-    TLineBreakStyle GetOutputStyle() override;
+    TLineBreakStyle GetOutputStyle() const override;
     void SetStatusText(std::string_view text) override;
     void ShowProgress(int percent) override;
     void ShowNotice(std::string_view text) override;
@@ -90,8 +90,8 @@ public:
     void MakeSound(TBeepKind kind) override;
     void SetRunning(bool running) override;
     void ProcessPendingEvents() override;
-    int PendingEventsInterval() override;
-    bool StopRequested() override { return FStopRequested; }
+    int PendingEventsInterval() const override;
+    bool StopRequested() const override { return FStopRequested; }
     void ClearStopRequest() override { FStopRequested = false; }
 
 protected:
@@ -127,7 +127,7 @@ private:
 extern TForm1* Form1;
 
 // What start-up sets on the application before the first window: title, icon, fonts, Qt's
-// Japanese texts, and the lead bytes of the locale's encoding.
+// Japanese texts.
 void PrepareApplication(QApplication& application);
 
 // The program: makes the windows, runs the event loop until the main window closes, returns 0.

@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <cmath>
 
-#include "Fonts.h"
+#include "ui/Fonts.h"
 
 namespace kalvento {
 

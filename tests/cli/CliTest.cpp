@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "CaseName.h"
-#include "TempDir.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {
@@ -86,12 +86,12 @@ TOutcome RunCli(const TTempDir& dir, std::vector<std::string> arguments) {
 struct TCliCase {
     const char* Name;
     friend void PrintTo(const TCliCase& c, std::ostream* out) { *out << c.Name; }
-    std::vector<std::string> Arguments;
-    int Status;
-    std::string Out;         // all of standard output
-    std::string ErrPart;     // a part of standard error
-    std::string OutputFile;  // the name that must hold Written afterwards, or none
-    std::string Written;
+    std::vector<std::string> Arguments = {};
+    int Status = 0;
+    std::string Out = {};         // all of standard output
+    std::string ErrPart = {};     // a part of standard error; empty: standard error must be empty
+    std::string OutputFile = {};  // a file that must hold Written afterwards; empty: none
+    std::string Written = {};
 };
 
 class CliStatusTest : public ::testing::TestWithParam<TCliCase> {};
@@ -105,109 +105,101 @@ TEST_P(CliStatusTest, ExitsWithTheStatusAndTheText) {
     const TOutcome outcome = RunCli(dir, c.Arguments);
     EXPECT_EQ(outcome.Status, c.Status) << outcome.Err;
     EXPECT_EQ(outcome.Out, c.Out);
-    EXPECT_NE(outcome.Err.find(c.ErrPart), std::string::npos) << outcome.Err;
+    if (c.ErrPart.empty()) {
+        EXPECT_EQ(outcome.Err, "");
+    } else {
+        EXPECT_NE(outcome.Err.find(c.ErrPart), std::string::npos) << outcome.Err;
+    }
     if (!c.OutputFile.empty()) {
         EXPECT_EQ(ReadBytes(dir.Path(c.OutputFile)), c.Written);
     }
     EXPECT_EQ(ReadBytes(dir.Path("in.txt")), "one\ntwo\r\nthree");
 }
 
+const std::string Complete = "変換が終了しました。";
+const std::string NotFound = "指定された変換元ファイルがみつかりません。";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliStatusTest,
     ::testing::Values(
-        TCliCase{"DerivedNameAndMsDosByDefault",
-                 {"in.txt"},
-                 0,
-                 "",
-                 "変換が終了しました。",
-                 "in_new.txt",
-                 "one\r\ntwo\r\nthree"},
-        TCliCase{"ChosenConvention",
-                 {"--to", "mac", "in.txt", "out.txt"},
-                 0,
-                 "",
-                 "",
-                 "out.txt",
-                 "one\rtwo\rthree"},
-        TCliCase{"ConventionWithEquals",
-                 {"--to=unix", "in.txt", "out.txt"},
-                 0,
-                 "",
-                 "",
-                 "out.txt",
-                 "one\ntwo\nthree"},
-        TCliCase{"MissingInputIsRefused",
-                 {"none.txt"},
-                 1,
-                 "",
-                 "指定された変換元ファイルがみつかりません。",
-                 "",
-                 ""},
-        TCliCase{"FolderAsInputIsRefused",
-                 {"folder", "out.txt"},
-                 1,
-                 "",
-                 "指定された変換元ファイルがみつかりません。",
-                 "",
-                 ""},
-        TCliCase{"SameNamesAreRefused",
-                 {"in.txt", "in.txt"},
-                 1,
-                 "",
-                 "変換元ファイル名と同じ変換後ファイル名は指定できません。",
-                 "",
-                 ""},
-        TCliCase{"NoTerminalMeansNo",
-                 {"in.txt", "old.txt"},
-                 1,
-                 "",
-                 "は既に存在します。",
-                 "old.txt",
-                 "old"},
-        TCliCase{"YesReplaces",
-                 {"--yes", "in.txt", "old.txt"},
-                 0,
-                 "",
-                 "",
-                 "old.txt",
-                 "one\r\ntwo\r\nthree"},
-        TCliCase{"FileErrorHasItsMessage",
-                 {"in.txt", "no/out.txt"},
-                 2,
-                 "",
-                 "kalvento-cli: 不正なファイル名です",
-                 "",
-                 ""},
-        TCliCase{"FolderAsOutputIsAFileError",
-                 {"in.txt", "folder"},
-                 2,
-                 "",
-                 "ファイルへのアクセスが拒否されました",
-                 "",
-                 ""},
-        TCliCase{"Analyse",
-                 {"--analyse", "in.txt"},
-                 0,
-                 "MS-DOS (Windows) 形式で改行されています。\n",
-                 "",
-                 "",
-                 ""},
-        TCliCase{"AnalyseRefused",
-                 {"--analyse", "none.txt"},
-                 1,
-                 "",
-                 "指定された変換元ファイルがみつかりません。",
-                 "",
-                 ""},
-        TCliCase{"Name", {"--name", "in.txt"}, 0, "in_new.txt\n", "", "", ""},
-        TCliCase{
-            "NameOfAMissingFileIsRefused", {"--name", "none.txt"}, 1, "", "みつかりません", "", ""},
-        TCliCase{"DashesEndTheOptions", {"--", "-x.txt"}, 1, "", "みつかりません", "", ""},
-        TCliCase{"NoInput", {}, 64, "", "no INPUT given", "", ""},
-        TCliCase{"UnknownOption", {"--fast", "in.txt"}, 64, "", "unknown option", "", ""},
-        TCliCase{"BadConvention", {"--to", "vms", "in.txt"}, 64, "", "dos, unix or mac", "", ""},
-        TCliCase{"TooManyNames", {"a", "b", "c"}, 64, "", "too many names", "", ""},
-        TCliCase{"Version", {"--version"}, 0, "kalvento-cli (KALVENTO) 1.22\n", "", "", ""}),
+        TCliCase{.Name = "DerivedNameAndMsDosByDefault",
+                 .Arguments = {"in.txt"},
+                 .ErrPart = Complete,
+                 .OutputFile = "in_new.txt",
+                 .Written = "one\r\ntwo\r\nthree"},
+        TCliCase{.Name = "ChosenConvention",
+                 .Arguments = {"--to", "mac", "in.txt", "out.txt"},
+                 .ErrPart = Complete,
+                 .OutputFile = "out.txt",
+                 .Written = "one\rtwo\rthree"},
+        TCliCase{.Name = "ConventionWithEquals",
+                 .Arguments = {"--to=unix", "in.txt", "out.txt"},
+                 .ErrPart = Complete,
+                 .OutputFile = "out.txt",
+                 .Written = "one\ntwo\nthree"},
+        TCliCase{.Name = "MissingInputIsRefused",
+                 .Arguments = {"none.txt"},
+                 .Status = 1,
+                 .ErrPart = NotFound},
+        TCliCase{.Name = "FolderAsInputIsRefused",
+                 .Arguments = {"folder", "out.txt"},
+                 .Status = 1,
+                 .ErrPart = NotFound},
+        TCliCase{.Name = "SameNamesAreRefused",
+                 .Arguments = {"in.txt", "in.txt"},
+                 .Status = 1,
+                 .ErrPart = "変換元ファイル名と同じ変換後ファイル名は指定できません。"},
+        TCliCase{.Name = "NoTerminalMeansNo",
+                 .Arguments = {"in.txt", "old.txt"},
+                 .Status = 1,
+                 .ErrPart = "は既に存在します。",
+                 .OutputFile = "old.txt",
+                 .Written = "old"},
+        TCliCase{.Name = "YesReplaces",
+                 .Arguments = {"--yes", "in.txt", "old.txt"},
+                 .ErrPart = Complete,
+                 .OutputFile = "old.txt",
+                 .Written = "one\r\ntwo\r\nthree"},
+        TCliCase{.Name = "FileErrorHasItsMessage",
+                 .Arguments = {"in.txt", "no/out.txt"},
+                 .Status = 2,
+                 .ErrPart = "kalvento-cli: 不正なファイル名です"},
+        TCliCase{.Name = "FolderAsOutputIsAFileError",
+                 .Arguments = {"in.txt", "folder"},
+                 .Status = 2,
+                 .ErrPart = "ファイルへのアクセスが拒否されました"},
+        TCliCase{.Name = "Analyse",
+                 .Arguments = {"--analyse", "in.txt"},
+                 .Out = "MS-DOS (Windows) 形式で改行されています。\n"},
+        TCliCase{.Name = "AnalyseRefused",
+                 .Arguments = {"--analyse", "none.txt"},
+                 .Status = 1,
+                 .ErrPart = NotFound},
+        TCliCase{.Name = "Name", .Arguments = {"--name", "in.txt"}, .Out = "in_new.txt\n"},
+        TCliCase{.Name = "NameOfAMissingFileIsRefused",
+                 .Arguments = {"--name", "none.txt"},
+                 .Status = 1,
+                 .ErrPart = NotFound},
+        TCliCase{.Name = "DashesEndTheOptions",
+                 .Arguments = {"--", "-x.txt"},
+                 .Status = 1,
+                 .ErrPart = NotFound},
+        TCliCase{.Name = "NoInput", .Arguments = {}, .Status = 64, .ErrPart = "no INPUT given"},
+        TCliCase{.Name = "UnknownOption",
+                 .Arguments = {"--fast", "in.txt"},
+                 .Status = 64,
+                 .ErrPart = "unknown option"},
+        TCliCase{.Name = "BadConvention",
+                 .Arguments = {"--to", "vms", "in.txt"},
+                 .Status = 64,
+                 .ErrPart = "dos, unix or mac"},
+        TCliCase{.Name = "TooManyNames",
+                 .Arguments = {"a", "b", "c"},
+                 .Status = 64,
+                 .ErrPart = "too many names"},
+        TCliCase{.Name = "Version",
+                 .Arguments = {"--version"},
+                 .Out = "kalvento-cli (KALVENTO) 1.22\n"}),
     testing::TCaseName());
 
 TEST(Cli, HelpTellsTheUsageAndTheStatuses) {

@@ -4,38 +4,32 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
-#include "ConversionRun.h"
-#include "CoreTexts.h"
-#include "FileErrors.h"
-#include "RecordingHost.h"
-#include "TempDir.h"
+#include "core/ConversionRun.h"
+#include "core/CoreTexts.h"
+#include "core/FileErrors.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {
 
 using testing::OpenDescriptorCount;
 using testing::ReadBytes;
-using testing::RefusalCalls;
+using testing::RefusalEffects;
 using testing::TRecordingHost;
 using testing::TTempDir;
-using Calls = std::vector<std::string>;
+using Effects = std::vector<std::string>;
 
 const std::string ShowComplete = "ShowNotice " + std::string(texts::RunComplete);
 
 class ConversionRunTest : public ::testing::Test {
 protected:
     // Runs with the names given relative to the test's folder; an empty name stays empty.
-    void Run(const std::string& input, const std::string& output) {
+    TRunOutcome Run(const std::string& input, const std::string& output) {
         Host.InputName = input.empty() ? "" : Dir.Path(input);
         Host.OutputName = output.empty() ? "" : Dir.Path(output);
-        RunConversion(Host);
-    }
-
-    // The calls after the opening ClearStopRequest and the two name reads.
-    Calls CallsAfterNames() const {
-        return Calls(Host.Calls.begin() + std::min<std::size_t>(3, Host.Calls.size()),
-                     Host.Calls.end());
+        return RunConversion(Host);
     }
 
     TTempDir Dir;
@@ -47,7 +41,9 @@ struct TRefusalCase {
     friend void PrintTo(const TRefusalCase& c, std::ostream* out) { *out << c.Name; }
     std::string Input;
     std::string Output;
-    Calls Expected;
+    TRefusal Refusal;
+    const char* Sound;
+    std::string_view Text;
 };
 
 class RefusalTest : public ConversionRunTest, public ::testing::WithParamInterface<TRefusalCase> {};
@@ -55,36 +51,30 @@ class RefusalTest : public ConversionRunTest, public ::testing::WithParamInterfa
 TEST_P(RefusalTest, RefusesInOrderAndTouchesNothing) {
     Dir.Write("exists.txt", "data");
     std::filesystem::create_directory(Dir.Path("folder"));
-    Run(GetParam().Input, GetParam().Output);
-    EXPECT_EQ(Host.Calls, GetParam().Expected);
+    const TRefusalCase& c = GetParam();
+    EXPECT_EQ(Run(c.Input, c.Output), TRunOutcome::Refused(c.Refusal));
+    EXPECT_EQ(Host.Effects, RefusalEffects(c.Sound, c.Text));
     EXPECT_FALSE(std::filesystem::exists(Dir.Path("out.txt")));
 }
 
-Calls Concat(Calls head, const Calls& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
-
-const Calls Start = {"ClearStopRequest", "GetInputName"};
-const Calls BothNames = {"ClearStopRequest", "GetInputName", "GetOutputName"};
+using enum TRefusal;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusalTest,
-    ::testing::Values(
-        TRefusalCase{"BothEmpty", "", "",
-                     Concat(Start, RefusalCalls("Warning", texts::InputNameMissing))},
-        TRefusalCase{"InputEmpty", "", "out.txt",
-                     Concat(Start, RefusalCalls("Warning", texts::InputNameMissing))},
-        TRefusalCase{"OutputEmptyComesBeforeMissingInput", "missing.txt", "",
-                     Concat(BothNames, RefusalCalls("Question", texts::OutputNameMissing))},
-        TRefusalCase{"SameNamesComeBeforeMissingInput", "out.txt", "out.txt",
-                     Concat(BothNames, RefusalCalls("Question", texts::SameNames))},
-        TRefusalCase{"InputMissing", "missing.txt", "out.txt",
-                     Concat(BothNames, RefusalCalls("Question", texts::InputFileMissing))},
-        TRefusalCase{"InputIsAFolder", "folder", "out.txt",
-                     Concat(BothNames, RefusalCalls("Question", texts::InputFileMissing))},
-        TRefusalCase{"OnlySpacesIsAName", "   ", "out.txt",
-                     Concat(BothNames, RefusalCalls("Question", texts::InputFileMissing))}),
+    ::testing::Values(TRefusalCase{"BothEmpty", "", "", InputNameMissing, "Warning",
+                                   texts::InputNameMissing},
+                      TRefusalCase{"InputEmpty", "", "out.txt", InputNameMissing, "Warning",
+                                   texts::InputNameMissing},
+                      TRefusalCase{"OutputEmptyComesBeforeMissingInput", "missing.txt", "",
+                                   OutputNameMissing, "Question", texts::OutputNameMissing},
+                      TRefusalCase{"SameNamesComeBeforeMissingInput", "out.txt", "out.txt",
+                                   SameNames, "Question", texts::SameNames},
+                      TRefusalCase{"InputMissing", "missing.txt", "out.txt", InputFileMissing,
+                                   "Question", texts::InputFileMissing},
+                      TRefusalCase{"InputIsAFolder", "folder", "out.txt", InputFileMissing,
+                                   "Question", texts::InputFileMissing},
+                      TRefusalCase{"OnlySpacesIsAName", "   ", "out.txt", InputFileMissing,
+                                   "Question", texts::InputFileMissing}),
     testing::TCaseName());
 
 class OverwriteTest : public ConversionRunTest,
@@ -94,19 +84,21 @@ TEST_P(OverwriteTest, ReplacesAnExistingOutputOnlyAfterYes) {
     Dir.Write("in.txt", "new\n");
     const std::string output = Dir.Write("out.txt", "old");
     Host.Answers = {GetParam()};
-    Run("in.txt", "out.txt");
+    const TRunOutcome outcome = Run("in.txt", "out.txt");
 
-    const Calls question = {"MakeSound Question",
-                            "AskYesNo " + output + " は既に存在します。\r\n上書きしますか？"};
-    const Calls after = CallsAfterNames();
+    const Effects question = {"MakeSound Question",
+                              "AskYesNo " + output + " は既に存在します。\r\n上書きしますか？"};
+    const Effects& after = Host.Effects;
     ASSERT_GE(after.size(), 3u);
-    EXPECT_EQ(Calls(after.begin(), after.begin() + 2), question);
+    EXPECT_EQ(Effects(after.begin(), after.begin() + 2), question);
+    EXPECT_EQ(after.back(), "SetRunning 0");
     if (GetParam() == TQuestionAnswer::Yes) {
+        EXPECT_EQ(outcome.End, TRunEnd::Completed);
         EXPECT_EQ(ReadBytes(output), "new\r\n");
-        EXPECT_EQ(after.back(), "SetRunning 0");
     } else {
+        EXPECT_EQ(outcome, (TRunOutcome{TRunEnd::Declined, std::nullopt}));
         EXPECT_EQ(ReadBytes(output), "old");
-        EXPECT_EQ(after, Concat(question, {"SetRunning 0"}));
+        EXPECT_EQ(after.size(), 3u);
     }
 }
 
@@ -117,13 +109,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest,
 TEST_F(ConversionRunTest, CompleteRunReportsInOrder) {
     Dir.Write("in.txt", "abcd");
     const int descriptors = OpenDescriptorCount();
-    Run("in.txt", "out.txt");
+    Host.StopFlag = true;  // left over from the run before: every run starts afresh
+    EXPECT_EQ(Run("in.txt", "out.txt"), (TRunOutcome{TRunEnd::Completed, std::nullopt}));
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(
-        CallsAfterNames(),
-        (Calls{"SetRunning 1", "GetOutputStyle", "ShowProgress 0", "SetStatusText 変換中　",
-               "ShowProgress 25", "ShowProgress 50", "ShowProgress 75", "ShowProgress 100",
-               "SetStatusText 変換終了", "MakeSound Information", ShowComplete, "SetRunning 0"}));
+    EXPECT_EQ(Host.Effects, (Effects{"SetRunning 1", "ShowProgress 0", "SetStatusText 変換中　",
+                                     "ShowProgress 25", "ShowProgress 50", "ShowProgress 75",
+                                     "ShowProgress 100", "SetStatusText 変換終了",
+                                     "MakeSound Information", ShowComplete, "SetRunning 0"}));
     EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), "abcd");
     EXPECT_EQ(Host.EventRounds, 4);
 }
@@ -140,8 +132,8 @@ TEST_F(ConversionRunTest, EmptyInputMakesAnEmptyOutputAndCompletes) {
     EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), "");
     EXPECT_EQ(Host.Progress, std::vector<int>{0});
     EXPECT_EQ(Host.Status, "変換終了");
-    EXPECT_EQ(Host.Calls.back(), "SetRunning 0");
-    EXPECT_EQ(Host.Calls.end()[-2], ShowComplete);
+    EXPECT_EQ(Host.Effects.back(), "SetRunning 0");
+    EXPECT_EQ(Host.Effects.end()[-2], ShowComplete);
 }
 
 TEST_F(ConversionRunTest, EndMarkEndsTheInput) {
@@ -188,15 +180,15 @@ TEST_P(StopTest, KeepsWhatWasConvertedBeforeTheStop) {
     Dir.Write("in.txt", "abcdefghij");
     Host.StopInEventRound = GetParam().StopInEventRound;
     const int descriptors = OpenDescriptorCount();
-    Run("in.txt", "out.txt");
+    EXPECT_EQ(Run("in.txt", "out.txt").End, TRunEnd::Stopped);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), GetParam().Written);
-    const Calls after = CallsAfterNames();
-    const Calls ending = {"ShowProgress " + std::to_string(GetParam().LastProgress),
-                          "MakeSound Information", "ShowProgress 0",
-                          "SetStatusText 変換を中止しました。", "SetRunning 0"};
+    const Effects& after = Host.Effects;
+    const Effects ending = {"ShowProgress " + std::to_string(GetParam().LastProgress),
+                            "MakeSound Information", "ShowProgress 0",
+                            "SetStatusText 変換を中止しました。", "SetRunning 0"};
     ASSERT_GE(after.size(), ending.size());
-    EXPECT_EQ(Calls(after.end() - static_cast<long>(ending.size()), after.end()), ending);
+    EXPECT_EQ(Effects(after.end() - static_cast<long>(ending.size()), after.end()), ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopTest,
@@ -217,56 +209,6 @@ TEST_F(ConversionRunTest, EventsComeAfterEveryNthWrittenByteWhenTheHostAsks) {
     EXPECT_EQ(Host.Status, "変換を中止しました。");
 }
 
-struct TFailureCase {
-    const char* Name;
-    friend void PrintTo(const TFailureCase& c, std::ostream* out) { *out << c.Name; }
-    std::string Output;  // relative to the test's folder unless it starts with '/'
-    bool Asked;
-    int ErrorCode;
-};
-
-class RunFailureTest : public ConversionRunTest,
-                       public ::testing::WithParamInterface<TFailureCase> {};
-
-// Every failure returns the window to idle, closes every file and keeps the input intact.
-TEST_P(RunFailureTest, ReportsTheFailureAndLeavesEverythingSound) {
-    const std::string content = "first line\nsecond line\n";
-    const std::string input = Dir.Write("in.txt", content);
-    std::filesystem::create_directory(Dir.Path("folder"));
-    std::filesystem::create_symlink(input, Dir.Path("link.txt"));
-    std::filesystem::create_hard_link(input, Dir.Path("hard.txt"));
-    const int descriptors = OpenDescriptorCount();
-    if (GetParam().Asked) {
-        Host.Answers = {TQuestionAnswer::Yes};
-    }
-    const std::string output = GetParam().Output;
-    Host.InputName = input;
-    Host.OutputName = output.front() == '/' ? output : Dir.Path(output);
-    try {
-        RunConversion(Host);
-        FAIL() << "the run did not fail";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.ErrorCode(), GetParam().ErrorCode);
-        EXPECT_EQ(error.what(), InOutErrorMessage(GetParam().ErrorCode));
-    }
-    EXPECT_TRUE(Host.Answers.empty());
-    EXPECT_EQ(Host.Calls.back(), "SetRunning 0");
-    EXPECT_FALSE(Host.Running);
-    EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(ReadBytes(input), content);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RunFailureTest,
-    ::testing::Values(TFailureCase{"MissingFolder", "no/out.txt", false, 3},
-                      TFailureCase{"FolderAsOutput", "folder", false, 5},
-                      TFailureCase{"FullDevice", "/dev/full", true, 28},
-                      TFailureCase{"InputThroughDotSlash", "./in.txt", true, 32},
-                      TFailureCase{"InputThroughParent", "folder/../in.txt", true, 32},
-                      TFailureCase{"InputThroughSymlink", "link.txt", true, 32},
-                      TFailureCase{"InputThroughHardLink", "hard.txt", true, 32}),
-    testing::TCaseName());
-
 // A host whose event round fails: the run must still close its files and write what it had.
 class FailingEventsHost : public TRecordingHost {
 public:
@@ -286,7 +228,7 @@ TEST(ConversionRunCleanUp, FailureMidRunWritesWhatWasConvertedAndClosesAll) {
     const int descriptors = OpenDescriptorCount();
     EXPECT_THROW(RunConversion(host), std::runtime_error);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(host.Calls.back(), "SetRunning 0");
+    EXPECT_EQ(host.Effects.back(), "SetRunning 0");
     EXPECT_EQ(ReadBytes(dir.Path("out.txt")),
               std::string(80, 'q') + "\r\n" + std::string(80, 'q') + "\r\n" + std::string(40, 'q'));
 }

@@ -14,16 +14,17 @@
 #include <optional>
 #include <string>
 
-#include "CaseName.h"
-#include "ConversionRun.h"
-#include "CoreTexts.h"
-#include "FileErrors.h"
-#include "LineBreakConverter.h"
-#include "OutputNaming.h"
-#include "RecordingHost.h"
-#include "TempDir.h"
-#include "TextFileReader.h"
-#include "TextFileWriter.h"
+#include "core/ConversionRun.h"
+#include "core/CoreTexts.h"
+#include "core/FileErrors.h"
+#include "core/LineBreakConverter.h"
+#include "core/OutputNaming.h"
+#include "core/TextFileReader.h"
+#include "core/TextFileWriter.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ConvertWhole.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {
@@ -33,14 +34,7 @@ using testing::ReadBytes;
 using testing::TRecordingHost;
 using testing::TTempDir;
 
-std::string Converted(const std::string& input, TLineBreakStyle style = TLineBreakStyle::MsDos) {
-    TLineBreakConverter converter(style);
-    std::string output;
-    for (const char byte : input) {
-        output += converter.ConvertByte(static_cast<std::uint8_t>(byte)).ToString();
-    }
-    return output;
-}
+using testing::ConvertWhole;
 
 std::string SomeText(std::size_t size) {
     std::string text;
@@ -90,8 +84,8 @@ protected:
     // What every fault must leave behind.
     void ExpectSound(const std::string& input, const std::string& content) {
         EXPECT_EQ(ReadBytes(input), content);
-        ASSERT_FALSE(Host.Calls.empty());
-        EXPECT_EQ(Host.Calls.back(), "SetRunning 0");
+        ASSERT_FALSE(Host.Effects.empty());
+        EXPECT_EQ(Host.Effects.back(), "SetRunning 0");
         EXPECT_EQ(OpenDescriptorCount(), FDescriptors);
     }
 
@@ -135,7 +129,7 @@ TEST_F(FaultTest, DiskThatFillsDuringTheCopy) {
     const std::string written = ReadBytes(Host.OutputName);
     EXPECT_GT(written.size(), 0u);
     EXPECT_LE(written.size(), 65536u);
-    EXPECT_EQ(written, Converted(content).substr(0, written.size()));
+    EXPECT_EQ(written, ConvertWhole(content).substr(0, written.size()));
     EXPECT_EQ(Host.Status, "変換中　");  // no word of its own: the failure speaks
 }
 
@@ -161,7 +155,7 @@ TEST_P(MidwayTest, InputChangesBetweenTheChecksAndTheCopy) {
     const TMidwayCase& c = GetParam();
     (c.AtQuestion ? Host.OnQuestion : Host.OnFirstProgress) = [&] { c.Change(Dir); };
     EXPECT_EQ(RunAndCatch(Host), c.Failure);
-    EXPECT_EQ(Host.Calls.back(), "SetRunning 0");
+    EXPECT_EQ(Host.Effects.back(), "SetRunning 0");
     EXPECT_EQ(OpenDescriptorCount(), FDescriptors);
     EXPECT_EQ(ReadBytes(output), c.Output.value_or("old"));
     EXPECT_EQ(ReadBytes(Dir.Path("other.txt")), "other\n");
@@ -205,12 +199,16 @@ struct TOutputCase {
     std::optional<int> Failure;
 };
 
-class OutputKindTest : public FaultTest, public ::testing::WithParamInterface<TOutputCase> {};
+class OutputTest : public FaultTest, public ::testing::WithParamInterface<TOutputCase> {};
 
-TEST_P(OutputKindTest, OutputThatIsNoPlainFile) {
+// Outputs that cannot be written, or that are the input under another name: the failure as
+// numbered, the window idle again, every file closed and the input intact.
+TEST_P(OutputTest, FailsAsNumberedAndLeavesEverythingSound) {
     const std::string content = SomeText(1000);
     const std::string input = Dir.Write("in.txt", content);
     std::filesystem::create_directory(Dir.Path("folder"));
+    std::filesystem::create_symlink(input, Dir.Path("link.txt"));
+    std::filesystem::create_hard_link(input, Dir.Path("hard.txt"));
     ::mkfifo(Dir.Path("fifo").c_str(), 0600);
     const TOutputCase& c = GetParam();
     Host.InputName = input;
@@ -220,16 +218,22 @@ TEST_P(OutputKindTest, OutputThatIsNoPlainFile) {
     }
     EXPECT_EQ(RunAndCatch(Host), c.Failure);
     EXPECT_TRUE(Host.Answers.empty());
+    EXPECT_FALSE(Host.Running);
     ExpectSound(input, content);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OutputKindTest,
-                         ::testing::Values(TOutputCase{"Folder", "folder", false, 5},
-                                           TOutputCase{"FifoWithoutReader", "fifo", true, 6},
-                                           TOutputCase{"NullDevice", "/dev/null", true,
-                                                       std::nullopt},
-                                           TOutputCase{"FullDevice", "/dev/full", true, 28}),
-                         testing::TCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputTest,
+    ::testing::Values(TOutputCase{"MissingFolder", "no/out.txt", false, 3},
+                      TOutputCase{"Folder", "folder", false, 5},
+                      TOutputCase{"FifoWithoutReader", "fifo", true, 6},
+                      TOutputCase{"NullDevice", "/dev/null", true, std::nullopt},
+                      TOutputCase{"FullDevice", "/dev/full", true, 28},
+                      TOutputCase{"InputThroughDotSlash", "./in.txt", true, 32},
+                      TOutputCase{"InputThroughParent", "folder/../in.txt", true, 32},
+                      TOutputCase{"InputThroughSymlink", "link.txt", true, 32},
+                      TOutputCase{"InputThroughHardLink", "hard.txt", true, 32}),
+    testing::TCaseName());
 
 // A device is everyone's: two runs may write to /dev/null at once, and read /dev/zero.
 TEST_F(FaultTest, DevicesAreNeverHeld) {
@@ -265,7 +269,7 @@ TEST_F(FaultTest, FifoWithAReaderReceivesTheOutput) {
         received.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(reader);
-    EXPECT_EQ(received, Converted(content));
+    EXPECT_EQ(received, ConvertWhole(content));
     ExpectSound(input, content);
 }
 
@@ -282,13 +286,13 @@ TEST_F(FaultTest, NamesWithEveryByteValue) {
         const std::string name = allBytes.substr(start, 120);
         const std::string content = "name " + std::to_string(start) + "\nline\r\n";
         const std::string input = Dir.Write(name, content);
-        Host.Calls.clear();
+        Host.Effects.clear();
         Host.InputName = input;
         Host.OutputName.clear();
         FillEmptyOutputName(Host);
         EXPECT_EQ(Host.OutputName, Dir.Path(DeriveOutputName(name)));
         EXPECT_EQ(RunAndCatch(Host), std::nullopt);
-        EXPECT_EQ(ReadBytes(Host.OutputName), Converted(content));
+        EXPECT_EQ(ReadBytes(Host.OutputName), ConvertWhole(content));
         ExpectSound(input, content);
     }
     std::size_t files = 0;
@@ -318,7 +322,7 @@ TEST_F(FaultTest, VeryLongNames) {
     for (const std::string& tooLong :
          {Dir.Path(std::string(256, 'n')),
           folder + "/" + std::string(255, 'x') + "/" + std::string(255, 'y') + "/out.txt"}) {
-        Host.Calls.clear();
+        Host.Effects.clear();
         Host.OutputName = tooLong;
         EXPECT_EQ(RunAndCatch(Host), 36) << tooLong.size();
         ExpectSound(input, content);
@@ -344,7 +348,7 @@ TEST_F(FaultTest, SparseInputBeyondTwoGigabytes) {
     }
     EXPECT_EQ(Host.Progress, everyPercentage);
     EXPECT_EQ(Host.Status, "変換終了");
-    EXPECT_EQ(Host.Calls.back(), "SetRunning 0");
+    EXPECT_EQ(Host.Effects.back(), "SetRunning 0");
     EXPECT_EQ(OpenDescriptorCount(), FDescriptors);
 }
 
@@ -366,7 +370,7 @@ TEST_F(FaultTest, ManyRunsInARowLeaveNothingOpen) {
             host.Answers = {TQuestionAnswer::Yes};
         }
         RunAndCatch(host);
-        ASSERT_EQ(host.Calls.back(), "SetRunning 0") << run;
+        ASSERT_EQ(host.Effects.back(), "SetRunning 0") << run;
     }
     EXPECT_EQ(ReadBytes(input), content);
     EXPECT_EQ(OpenDescriptorCount(), FDescriptors);

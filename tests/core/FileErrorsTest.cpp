@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "CaseName.h"
-#include "FileErrors.h"
-#include "TempDir.h"
-#include "TextFileReader.h"
-#include "TextFileWriter.h"
+#include "core/FileErrors.h"
+#include "core/TextFileReader.h"
+#include "core/TextFileWriter.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "FileErrors.h"
-#include "FileQueries.h"
-#include "TempDir.h"
-#include "TextFileReader.h"
-#include "TextFileWriter.h"
+#include "core/FileErrors.h"
+#include "core/FileQueries.h"
+#include "core/TextFileReader.h"
+#include "core/TextFileWriter.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "FileErrors.h"
-#include "FileQueries.h"
-#include "TempDir.h"
+#include "core/FileErrors.h"
+#include "core/FileQueries.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {

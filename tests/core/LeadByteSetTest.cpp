@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LeadByteSet.h"
+#include "core/LeadByteSet.h"
 
 namespace kalvento {
 namespace {

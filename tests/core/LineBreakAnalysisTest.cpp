@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "CaseName.h"
-#include "CoreTexts.h"
-#include "FileErrors.h"
-#include "LineBreakAnalysis.h"
-#include "RecordingHost.h"
-#include "TempDir.h"
-#include "TextFileWriter.h"
+#include "core/CoreTexts.h"
+#include "core/FileErrors.h"
+#include "core/LineBreakAnalysis.h"
+#include "core/TextFileWriter.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {
@@ -19,7 +19,7 @@ using testing::OpenDescriptorCount;
 using testing::TRecordingHost;
 using testing::TTempDir;
 using Verdict = std::optional<TLineBreakStyle>;
-using Calls = std::vector<std::string>;
+using Effects = std::vector<std::string>;
 using enum TLineBreakStyle;
 
 constexpr TLeadByteSet NoLeadBytes;
@@ -74,15 +74,30 @@ INSTANTIATE_TEST_SUITE_P(
 // The analysis on real files, through the host.
 class AnalyseLineBreaksTest : public ::testing::Test {
 protected:
-    Calls Analyse(const std::string& name, const TLeadByteSet& leadBytes = NoLeadBytes) {
+    // What one analysis returned, and what it told the user on the way.
+    struct TAnalysed {
+        TAnalysisOutcome Outcome;
+        Effects Told;
+        friend bool operator==(const TAnalysed&, const TAnalysed&) = default;
+        friend void PrintTo(const TAnalysed& a, std::ostream* out) {
+            *out << ::testing::PrintToString(a.Told);
+        }
+    };
+
+    TAnalysed Analyse(const std::string& name, const TLeadByteSet& leadBytes = NoLeadBytes) {
+        Host.Effects.clear();
         Host.InputName = name;
-        AnalyseLineBreaks(Host, leadBytes);
-        return Host.Calls;
+        const TAnalysisOutcome outcome = AnalyseLineBreaks(Host, leadBytes);
+        return {outcome, Host.Effects};
     }
 
-    static Calls Told(const Verdict& verdict) {
-        return {"GetInputName", "MakeSound Information",
-                "ShowNotice " + texts::AnalysisVerdict(verdict)};
+    static TAnalysed Told(const Verdict& verdict) {
+        return {{std::nullopt, verdict},
+                {"MakeSound Information", "ShowNotice " + texts::AnalysisVerdict(verdict)}};
+    }
+
+    static TAnalysed Refused(TRefusal refusal, std::string_view text) {
+        return {{refusal, std::nullopt}, {"MakeSound Default", "ShowNotice " + std::string(text)}};
     }
 
     TTempDir Dir;
@@ -101,7 +116,6 @@ TEST_F(AnalyseLineBreaksTest, TellsTheVerdictAndTouchesNothingElse) {
 
 TEST_F(AnalyseLineBreaksTest, ReadsOnlyTheFirst83Bytes) {
     EXPECT_EQ(Analyse(Dir.Write("a.txt", x81 + "\r\n")), Told(MsDos));
-    Host.Calls.clear();
     EXPECT_EQ(Analyse(Dir.Write("b.txt", x82 + "\r\n")), Told(Macintosh));
 }
 
@@ -116,14 +130,11 @@ TEST_F(AnalyseLineBreaksTest, UsesTheGivenLeadBytes) {
 
 TEST_F(AnalyseLineBreaksTest, RefusesWithTheDefaultBeep) {
     std::filesystem::create_directory(Dir.Path("folder"));
-    const Calls missing = {"GetInputName", "MakeSound Default",
-                           "ShowNotice " + std::string(texts::InputFileMissing)};
-    EXPECT_EQ(Analyse(""), (Calls{"GetInputName", "MakeSound Default",
-                                  "ShowNotice " + std::string(texts::InputNameMissing)}));
-    Host.Calls.clear();
-    EXPECT_EQ(Analyse(Dir.Path("missing.txt")), missing);
-    Host.Calls.clear();
-    EXPECT_EQ(Analyse(Dir.Path("folder")), missing);
+    EXPECT_EQ(Analyse(""), Refused(TRefusal::InputNameMissing, texts::InputNameMissing));
+    EXPECT_EQ(Analyse(Dir.Path("missing.txt")),
+              Refused(TRefusal::InputFileMissing, texts::InputFileMissing));
+    EXPECT_EQ(Analyse(Dir.Path("folder")),
+              Refused(TRefusal::InputFileMissing, texts::InputFileMissing));
 }
 
 TEST_F(AnalyseLineBreaksTest, FileThatCannotBeOpenedFailsWithoutAWord) {
@@ -137,7 +148,7 @@ TEST_F(AnalyseLineBreaksTest, FileThatCannotBeOpenedFailsWithoutAWord) {
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.ErrorCode(), 32);
     }
-    EXPECT_EQ(Host.Calls, Calls{"GetInputName"});
+    EXPECT_TRUE(Host.Effects.empty());
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 

@@ -2,20 +2,14 @@
 
 #include <string>
 
-#include "CaseName.h"
-#include "LineBreakConverter.h"
+#include "core/LineBreakConverter.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ConvertWhole.h"
 
 namespace kalvento {
 namespace {
 
-std::string Convert(TLineBreakStyle style, const std::string& input) {
-    TLineBreakConverter converter(style);
-    std::string output;
-    for (const char byte : input) {
-        output += converter.ConvertByte(static_cast<std::uint8_t>(byte)).ToString();
-    }
-    return output;
-}
+using testing::ConvertWhole;
 
 std::string Bytes(std::size_t count, char byte = 'x') {
     return std::string(count, byte);
@@ -33,7 +27,7 @@ class LineBreakConverterTest : public ::testing::TestWithParam<TConversionCase> 
 
 TEST_P(LineBreakConverterTest, ConvertsTheWholeInput) {
     const TConversionCase& c = GetParam();
-    EXPECT_EQ(Convert(c.Style, c.Input), c.Expected);
+    EXPECT_EQ(ConvertWhole(c.Input, c.Style), c.Expected);
 }
 
 using enum TLineBreakStyle;

@@ -3,18 +3,18 @@
 #include <filesystem>
 #include <string>
 
-#include "CaseName.h"
-#include "CoreTexts.h"
-#include "OutputNaming.h"
-#include "RecordingHost.h"
-#include "TempDir.h"
+#include "core/CoreTexts.h"
+#include "core/OutputNaming.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {
 
 using testing::TRecordingHost;
 using testing::TTempDir;
-using Calls = std::vector<std::string>;
+using Effects = std::vector<std::string>;
 
 // Shift-JIS bytes of the characters in the names below.
 #define YOTEI "\x97\x5C\x92\xE8"          // 予定; 予 ends in 0x5C
@@ -79,29 +79,39 @@ protected:
 TEST_F(NamingActionsTest, AutoSetReplacesWhateverTheOutputHeld) {
     Host.InputName = Dir.Write("memo.txt", "x");
     Host.OutputName = "typed by the user";
-    AutoSetOutputName(Host);
-    AutoSetOutputName(Host);
+    const TNamingOutcome derived{std::nullopt, Dir.Path("memo_new.txt")};
+    EXPECT_EQ(AutoSetOutputName(Host), derived);
+    EXPECT_EQ(AutoSetOutputName(Host), derived);
     EXPECT_EQ(Host.OutputName, Dir.Path("memo_new.txt"));
-    EXPECT_EQ(Host.Calls, (Calls{"GetInputName", "SetOutputName " + Dir.Path("memo_new.txt"),
-                                 "GetInputName", "SetOutputName " + Dir.Path("memo_new.txt")}));
+    EXPECT_EQ(Host.Effects, (Effects{"SetOutputName " + Dir.Path("memo_new.txt"),
+                                     "SetOutputName " + Dir.Path("memo_new.txt")}));
+}
+
+// The check and the rule alone, for callers that present the name themselves.
+TEST_F(NamingActionsTest, DerivingLeavesTheOutputFieldAlone) {
+    Host.InputName = Dir.Write("memo.txt", "x");
+    EXPECT_EQ(DeriveCheckedOutputName(Host),
+              (TNamingOutcome{std::nullopt, Dir.Path("memo_new.txt")}));
+    EXPECT_TRUE(Host.Effects.empty());
+    EXPECT_EQ(Host.OutputName, "");
 }
 
 TEST_F(NamingActionsTest, AutoSetRefusesWithTheDefaultBeep) {
     std::filesystem::create_directory(Dir.Path("folder"));
     Host.OutputName = "kept";
-    const Calls missing = {"GetInputName", "MakeSound Default",
-                           "ShowNotice " + std::string(texts::InputFileMissing)};
+    const Effects missing = {"MakeSound Default",
+                             "ShowNotice " + std::string(texts::InputFileMissing)};
     for (const std::string& name : {Dir.Path("missing.txt"), Dir.Path("folder")}) {
-        Host.Calls.clear();
+        Host.Effects.clear();
         Host.InputName = name;
-        AutoSetOutputName(Host);
-        EXPECT_EQ(Host.Calls, missing) << name;
+        EXPECT_EQ(AutoSetOutputName(Host), (TNamingOutcome{TRefusal::InputFileMissing, ""}));
+        EXPECT_EQ(Host.Effects, missing) << name;
     }
-    Host.Calls.clear();
+    Host.Effects.clear();
     Host.InputName = "";
-    AutoSetOutputName(Host);
-    EXPECT_EQ(Host.Calls, (Calls{"GetInputName", "MakeSound Default",
-                                 "ShowNotice " + std::string(texts::InputNameMissing)}));
+    EXPECT_EQ(AutoSetOutputName(Host), (TNamingOutcome{TRefusal::InputNameMissing, ""}));
+    EXPECT_EQ(Host.Effects,
+              (Effects{"MakeSound Default", "ShowNotice " + std::string(texts::InputNameMissing)}));
     EXPECT_EQ(Host.OutputName, "kept");
 }
 
@@ -109,14 +119,13 @@ TEST_F(NamingActionsTest, FillEmptyFillsOnlyAnEmptyFieldAndChecksNothing) {
     Host.InputName = Dir.Path("no such folder");
     FillEmptyOutputName(Host);
     EXPECT_EQ(Host.OutputName, Dir.Path("no such folder_new"));
-    EXPECT_EQ(Host.Calls, (Calls{"GetOutputName", "GetInputName",
-                                 "SetOutputName " + Dir.Path("no such folder_new")}));
+    EXPECT_EQ(Host.Effects, Effects{"SetOutputName " + Dir.Path("no such folder_new")});
 
-    Host.Calls.clear();
+    Host.Effects.clear();
     Host.OutputName = " ";
     FillEmptyOutputName(Host);
     EXPECT_EQ(Host.OutputName, " ");
-    EXPECT_EQ(Host.Calls, Calls{"GetOutputName"});
+    EXPECT_TRUE(Host.Effects.empty());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ConversionRun.h"
+#include "core/ConversionRun.h"
 
 namespace kalvento {
 namespace {

@@ -1,15 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "CaseName.h"
-#include "FileDescriptor.h"
-#include "TempDir.h"
-#include "TextFileReader.h"
+#include "core/TextFileReader.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/PipeProbe.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {
@@ -114,28 +111,20 @@ TEST(TextFileReader, ReadsPastTheEndWithoutTestingIt) {
 // A pipe shows how much the reader has taken from the system: one block of 128 per refill.
 TEST(TextFileReader, TakesOneBlockOf128PerRefill) {
     const TTempDir dir;
-    const std::string fifo = dir.Path("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const TFileDescriptor feed(::open(fifo.c_str(), O_RDWR));
-    ASSERT_TRUE(feed.IsOpen());
+    const testing::TPipeProbe pipe(dir.Path("pipe"));
     const std::string content = Counting(300);
-    ASSERT_EQ(::write(feed.Get(), content.data(), content.size()), 300);
-    const auto waiting = [&] {
-        int count = 0;
-        ::ioctl(feed.Get(), FIONREAD, &count);
-        return count;
-    };
+    ASSERT_EQ(::write(pipe.Descriptor(), content.data(), content.size()), 300);
 
     TTextFileReader reader;
-    reader.OpenForReading(fifo);
-    EXPECT_EQ(waiting(), 300);
+    reader.OpenForReading(pipe.Path());
+    EXPECT_EQ(pipe.Waiting(), 300);
     std::string delivered;
     for (int i = 0; i < 128; ++i) {
         delivered += static_cast<char>(reader.ReadByte());
     }
-    EXPECT_EQ(waiting(), 172);
+    EXPECT_EQ(pipe.Waiting(), 172);
     delivered += static_cast<char>(reader.ReadByte());
-    EXPECT_EQ(waiting(), 44);
+    EXPECT_EQ(pipe.Waiting(), 44);
     EXPECT_EQ(delivered, content.substr(0, 129));
 }
 

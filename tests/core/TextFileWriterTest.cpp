@@ -1,14 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "FileDescriptor.h"
-#include "TempDir.h"
-#include "TextFileWriter.h"
+#include "core/TextFileWriter.h"
+#include "tests/support/PipeProbe.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvento {
 namespace {
@@ -98,26 +96,18 @@ TEST(TextFileWriter, EmptiesALongerExistingFile) {
 // A pipe shows each hand-over as it happens: 128 bytes at a time, the rest at close.
 TEST(TextFileWriter, WritesOneBlockPerFullBuffer) {
     const TTempDir dir;
-    const std::string fifo = dir.Path("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const TFileDescriptor drain(::open(fifo.c_str(), O_RDWR));
-    ASSERT_TRUE(drain.IsOpen());
-    const auto waiting = [&] {
-        int count = 0;
-        ::ioctl(drain.Get(), FIONREAD, &count);
-        return count;
-    };
+    const testing::TPipeProbe pipe(dir.Path("pipe"));
 
     TTextFileWriter writer;
-    writer.CreateForWriting(fifo);
+    writer.CreateForWriting(pipe.Path());
     writer.AppendBytes(Letters(127));
-    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(pipe.Waiting(), 0);
     writer.AppendBytes("x");
-    EXPECT_EQ(waiting(), 128);
+    EXPECT_EQ(pipe.Waiting(), 128);
     writer.AppendBytes(Letters(172));
-    EXPECT_EQ(waiting(), 256);
+    EXPECT_EQ(pipe.Waiting(), 256);
     writer.CloseWriter();
-    EXPECT_EQ(waiting(), 300);
+    EXPECT_EQ(pipe.Waiting(), 300);
 }
 
 }  // namespace

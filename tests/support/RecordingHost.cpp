@@ -1,4 +1,4 @@
-#include "RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 
@@ -22,42 +22,27 @@ const char* SoundName(TBeepKind kind) {
 
 }  // namespace
 
-std::string TRecordingHost::GetInputName() {
-    Calls.emplace_back("GetInputName");
-    return InputName;
-}
-
-std::string TRecordingHost::GetOutputName() {
-    Calls.emplace_back("GetOutputName");
-    return OutputName;
-}
-
 void TRecordingHost::SetOutputName(std::string_view name) {
-    Calls.push_back("SetOutputName " + std::string(name));
+    Effects.push_back("SetOutputName " + std::string(name));
     OutputName = name;
 }
 
-TLineBreakStyle TRecordingHost::GetOutputStyle() {
-    Calls.emplace_back("GetOutputStyle");
-    return Style;
-}
-
 void TRecordingHost::SetStatusText(std::string_view text) {
-    Calls.push_back("SetStatusText " + std::string(text));
+    Effects.push_back("SetStatusText " + std::string(text));
     Status = text;
 }
 
 void TRecordingHost::ShowProgress(int percent) {
-    Calls.push_back("ShowProgress " + std::to_string(percent));
+    Effects.push_back("ShowProgress " + std::to_string(percent));
     Progress.push_back(percent);
 }
 
 void TRecordingHost::ShowNotice(std::string_view text) {
-    Calls.push_back("ShowNotice " + std::string(text));
+    Effects.push_back("ShowNotice " + std::string(text));
 }
 
 TQuestionAnswer TRecordingHost::AskYesNo(std::string_view text) {
-    Calls.push_back("AskYesNo " + std::string(text));
+    Effects.push_back("AskYesNo " + std::string(text));
     if (Answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << text;
         return TQuestionAnswer::No;
@@ -68,26 +53,21 @@ TQuestionAnswer TRecordingHost::AskYesNo(std::string_view text) {
 }
 
 void TRecordingHost::MakeSound(TBeepKind kind) {
-    Calls.push_back(std::string("MakeSound ") + SoundName(kind));
+    Effects.push_back(std::string("MakeSound ") + SoundName(kind));
 }
 
 void TRecordingHost::SetRunning(bool running) {
-    Calls.push_back(running ? "SetRunning 1" : "SetRunning 0");
+    Effects.push_back(running ? "SetRunning 1" : "SetRunning 0");
     Running = running;
 }
 
 void TRecordingHost::ProcessPendingEvents() {
     if (++EventRounds == StopInEventRound) {
-        FStopRequested = true;
+        StopFlag = true;
     }
 }
 
-void TRecordingHost::ClearStopRequest() {
-    Calls.emplace_back("ClearStopRequest");
-    FStopRequested = false;
-}
-
-std::vector<std::string> RefusalCalls(std::string_view sound, std::string_view text) {
+std::vector<std::string> RefusalEffects(std::string_view sound, std::string_view text) {
     return {"MakeSound " + std::string(sound), "ShowNotice " + std::string(text), "SetRunning 0"};
 }
 

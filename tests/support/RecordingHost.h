@@ -5,13 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionHost.h"
+#include "core/ConversionHost.h"
 
 namespace kalvento::testing {
 
 // A host that plays the window for the core: it holds the fields, answers questions from a
-// script, can ask for a stop in a chosen round of events, and writes down every call in order.
-// The per-byte calls (events, stop flag) are counted rather than written down.
+// script, can ask for a stop in a chosen round of events, and writes down every effect in order:
+// sounds, boxes, status, progress, the running state and the names set. Reading a field is no
+// effect and is not written down; rounds of events are counted.
 class TRecordingHost : public TConversionHost {
 public:
     std::string InputName;
@@ -21,16 +22,16 @@ public:
     int StopInEventRound = 0;             // 1 asks for a stop in the first round of events
     int EventsInterval = 1;               // written bytes between two rounds of events
 
-    std::vector<std::string> Calls;
+    std::vector<std::string> Effects;
     std::vector<int> Progress;  // every value handed to ShowProgress, in order
     int EventRounds = 0;
     bool Running = false;
     std::string Status;
 
-    std::string GetInputName() override;
-    std::string GetOutputName() override;
+    std::string GetInputName() const override { return InputName; }
+    std::string GetOutputName() const override { return OutputName; }
     void SetOutputName(std::string_view name) override;
-    TLineBreakStyle GetOutputStyle() override;
+    TLineBreakStyle GetOutputStyle() const override { return Style; }
     void SetStatusText(std::string_view text) override;
     void ShowProgress(int percent) override;
     void ShowNotice(std::string_view text) override;
@@ -38,15 +39,14 @@ public:
     void MakeSound(TBeepKind kind) override;
     void SetRunning(bool running) override;
     void ProcessPendingEvents() override;
-    int PendingEventsInterval() override { return EventsInterval; }
-    bool StopRequested() override { return FStopRequested; }
-    void ClearStopRequest() override;
+    int PendingEventsInterval() const override { return EventsInterval; }
+    bool StopRequested() const override { return StopFlag; }
+    void ClearStopRequest() override { StopFlag = false; }
 
-private:
-    bool FStopRequested = false;
+    bool StopFlag = false;  // the window's stop flag: set by a stop, cleared by each run
 };
 
 // The calls a refusal makes after the checks: its sound, its box, then back to idle.
-std::vector<std::string> RefusalCalls(std::string_view sound, std::string_view text);
+std::vector<std::string> RefusalEffects(std::string_view sound, std::string_view text);
 
 }  // namespace kalvento::testing

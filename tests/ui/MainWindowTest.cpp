@@ -19,17 +19,19 @@
 #include <filesystem>
 #include <memory>
 
-#include "CoreTexts.h"
-#include "Gauge.h"
-#include "NameText.h"
-#include "ScriptedDesktop.h"
-#include "TempDir.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "WindowTestMain.h"
+#include "core/CoreTexts.h"
+#include "tests/support/PaintCounter.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/ScriptedDesktop.h"
+#include "tests/ui/WindowTestMain.h"
+#include "ui/Gauge.h"
+#include "ui/NameText.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 using namespace kalvento;
 using kalvento::testing::ReadBytes;
+using kalvento::testing::TPaintCounter;
 using kalvento::testing::TScriptedDesktop;
 using kalvento::testing::TTempDir;
 
@@ -38,19 +40,6 @@ namespace {
 QString Text(std::string_view bytes) {
     return BytesToText(bytes);
 }
-
-// Counts the paints a widget receives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* watched) { watched->installEventFilter(this); }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        Paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 // A text of the given size with short lines, a long one now and then, and all three breaks.
 std::string MixedText(std::size_t size) {

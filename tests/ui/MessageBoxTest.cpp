@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "SystemDesktop.h"
-#include "WindowTestMain.h"
+#include "tests/ui/WindowTestMain.h"
+#include "ui/SystemDesktop.h"
 
 using namespace kalvento;
 

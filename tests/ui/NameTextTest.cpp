@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "NameText.h"
+#include "ui/NameText.h"
 
 using namespace kalvento;
 

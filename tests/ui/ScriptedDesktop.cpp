@@ -1,4 +1,4 @@
-#include "ScriptedDesktop.h"
+#include "tests/ui/ScriptedDesktop.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "Desktop.h"
+#include "ui/Desktop.h"
 
 namespace kalvento::testing {
 
