@@ -19,10 +19,11 @@ const char* const UsageText =
     "  --                 what follows is a name, even if it begins with '-'\n"
     "\n"
     "An existing OUTPUT is replaced only after a yes on the terminal, or with --yes.\n"
-    "Ctrl-C stops a conversion; OUTPUT keeps what was converted up to then.\n"
+    "Ctrl-C, SIGTERM or SIGHUP stops a conversion, also one that waits on a pipe; OUTPUT\n"
+    "keeps what was converted up to then.\n"
     "\n"
     "Exit status: 0 done, 1 refused (a check failed or the answer was no), 2 a file error,\n"
-    "130 stopped, 64 bad usage.\n";
+    "130 stopped (128 + the signal's number: 143 for SIGTERM, 129 for SIGHUP), 64 bad usage.\n";
 
 namespace {
 

@@ -3,48 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <iostream>
+
+#include "cli/StopSignals.h"
+#include "cli/TerminalText.h"
+#include "core/CoreTexts.h"
 
 namespace kalvento::cli {
 
 namespace {
 
-volatile std::sig_atomic_t InterruptCount = 0;
-
-extern "C" void OnInterrupt(int) {
-    InterruptCount = InterruptCount + 1;
-    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
-}
-
-constexpr std::string_view IdeographicSpace = "\xE3\x80\x80";
-
-bool TrimFront(std::string_view& text) {
-    if (!text.empty() && (text.front() == '\r' || text.front() == '\n' || text.front() == ' ')) {
-        text.remove_prefix(1);
-        return true;
-    }
-    if (text.substr(0, IdeographicSpace.size()) == IdeographicSpace) {
-        text.remove_prefix(IdeographicSpace.size());
-        return true;
-    }
-    return false;
-}
-
-bool TrimBack(std::string_view& text) {
-    if (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
-        text.remove_suffix(1);
-        return true;
-    }
-    if (text.size() >= IdeographicSpace.size() &&
-        text.substr(text.size() - IdeographicSpace.size()) == IdeographicSpace) {
-        text.remove_suffix(IdeographicSpace.size());
-        return true;
-    }
-    return false;
-}
-
-// Reads one line from the terminal; false at its end or when Ctrl-C broke the read.
+// Reads one line from the terminal; false at its end or when a signal broke the read.
 bool ReadAnswer(std::string& answer) {
     answer.clear();
     char c = 0;
@@ -61,25 +30,6 @@ bool ReadAnswer(std::string& answer) {
 }
 
 }  // namespace
-
-std::string TerminalLine(std::string_view text) {
-    while (TrimFront(text)) {
-    }
-    while (TrimBack(text)) {
-    }
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            line += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            line += text[i];
-        }
-    }
-    return line;
-}
 
 TTerminalHost::TTerminalHost(TSettings settings) : FSettings(std::move(settings)) {}
 
@@ -118,12 +68,15 @@ void TTerminalHost::ShowNotice(std::string_view text) {
     std::cerr << TerminalLine(text) << std::endl;
 }
 
-TQuestionAnswer TTerminalHost::AskYesNo(std::string_view text) {
+TQuestionAnswer TTerminalHost::AskYesNo(std::string_view) {
     EndProgressLine();
     if (FSettings.AssumeYes) {
         return TQuestionAnswer::Yes;
     }
-    std::cerr << TerminalLine(text);
+    // The core's question, with the name as the terminal can show it: the user must read the
+    // name of the file that will be replaced, not what its bytes make the terminal do.
+    const std::string shownName = ShownName(FSettings.OutputName, STDERR_FILENO);
+    std::cerr << TerminalLine(texts::OutputExistsQuestion(shownName));
     if (!FSettings.Interactive) {
         std::cerr << " いいえ (no terminal to ask on; --yes replaces it)" << std::endl;
         return TQuestionAnswer::Closed;
@@ -131,7 +84,7 @@ TQuestionAnswer TTerminalHost::AskYesNo(std::string_view text) {
     for (;;) {
         std::cerr << " [はい(y)/いいえ(n)] " << std::flush;
         std::string answer;
-        if (!ReadAnswer(answer) || Interrupted()) {
+        if (!ReadAnswer(answer) || StopSignal() != 0) {
             std::cerr << std::endl;
             return TQuestionAnswer::Closed;
         }
@@ -155,21 +108,13 @@ void TTerminalHost::SetRunning(bool running) {
 }
 
 void TTerminalHost::ProcessPendingEvents() {
-    if (Interrupted()) {
+    if (StopSignal() != 0) {
         FStopRequested = true;
     }
 }
 
-void TTerminalHost::CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a read waiting on the terminal ends at Ctrl-C
-    sigaction(SIGINT, &action, nullptr);
-}
-
-bool TTerminalHost::Interrupted() {
-    return InterruptCount > 0;
+bool TTerminalHost::StopRequested() const {
+    return FStopRequested || StopSignal() != 0;
 }
 
 }  // namespace kalvento::cli

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <csignal>
-#include <cstdio>
 #include <string>
 
 #include "core/ConversionHost.h"
@@ -9,7 +7,8 @@
 namespace kalvento::cli {
 
 // The core's host on a terminal: the names come from the command line, the core's texts go to
-// standard error, the question is asked on the terminal, and Ctrl-C asks the run to stop.
+// standard error, the question is asked on the terminal, and a stop signal (Ctrl-C, SIGTERM,
+// SIGHUP) asks the run to stop.
 class TTerminalHost final : public TConversionHost {
 public:
     struct TSettings {
@@ -34,12 +33,9 @@ public:
     void SetRunning(bool running) override;
     void ProcessPendingEvents() override;
     int PendingEventsInterval() const override { return 4096; }
-    bool StopRequested() const override { return FStopRequested; }
+    // A stop signal counts whenever it came: also after the last round of events.
+    bool StopRequested() const override;
     void ClearStopRequest() override { FStopRequested = false; }
-
-    // Ctrl-C: the first asks the running conversion to stop, a second ends the program.
-    static void CatchInterrupts();
-    static bool Interrupted();
 
 private:
     void DrawProgress();
@@ -51,9 +47,5 @@ private:
     int FPercent = 0;
     std::string FStatus;
 };
-
-// A core text as a terminal line: its framing line breaks and the spaces inside them dropped,
-// the CR LF inside it turned into LF.
-std::string TerminalLine(std::string_view text);
 
 }  // namespace kalvento::cli

@@ -1,11 +1,16 @@
 // kalvento-cli: KALVENTO's conversion, analysis and naming from a terminal or a script.
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 
 #include "cli/CommandLine.h"
+#include "cli/StopSignals.h"
 #include "cli/TerminalHost.h"
+#include "cli/TerminalText.h"
 #include "core/ConversionRun.h"
 #include "core/CoreTexts.h"
 #include "core/FileErrors.h"
@@ -22,19 +27,18 @@ constexpr int Done = 0;
 constexpr int Refused = 1;
 constexpr int FileError = 2;
 constexpr int BadUsage = 64;
-constexpr int Stopped = 130;
 
 int StatusOf(const TRunOutcome& outcome) {
     switch (outcome.End) {
         case TRunEnd::Completed:
             return Done;
         case TRunEnd::Stopped:
-            return Stopped;
+            return StoppedStatus();
         case TRunEnd::Refused:
             return Refused;
         case TRunEnd::Declined:
-            // Ctrl-C at the question ends the question, and is a stop all the same.
-            return TTerminalHost::Interrupted() ? Stopped : Refused;
+            // A stop signal at the question ends the question, and is a stop all the same.
+            return StopSignal() != 0 ? StoppedStatus() : Refused;
     }
     return Refused;
 }
@@ -57,7 +61,7 @@ int Run(const TCommandLine& command) {
             if (naming.Refusal) {
                 return Refused;
             }
-            std::cout << naming.OutputName << '\n';
+            std::cout << ShownName(naming.OutputName, STDOUT_FILENO) << '\n';
             return Done;
         }
         case TAction::Convert:
@@ -73,7 +77,7 @@ int Run(const TCommandLine& command) {
             return Refused;
         }
     }
-    TTerminalHost::CatchInterrupts();
+    CatchStopSignals();
     const TRunOutcome outcome = RunConversion(host);
     if (outcome.End == TRunEnd::Stopped && !interactive) {
         std::cerr << TerminalLine(texts::StatusStopped) << std::endl;
@@ -81,10 +85,7 @@ int Run(const TCommandLine& command) {
     return StatusOf(outcome);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    PrepareProcess();
+int RunCommandLine(int argc, char** argv) {
     const TParsedCommandLine parsed = ParseCommandLine({argv + std::min(argc, 1), argv + argc});
     if (!parsed.Command) {
         std::cerr << "kalvento-cli: " << parsed.Problem << "\nTry 'kalvento-cli --help'.\n";
@@ -103,7 +104,39 @@ int main(int argc, char** argv) {
     } catch (const EInOutError& failure) {
         std::cerr << "kalvento-cli: " << failure.what() << std::endl;
     } catch (const EFOpenError& failure) {
-        std::cerr << "kalvento-cli: " << failure.what() << std::endl;
+        std::cerr << "kalvento-cli: "
+                  << FOpenErrorMessage(ShownName(failure.FileName(), STDERR_FILENO)) << std::endl;
     }
     return FileError;
+}
+
+// Standard output at the end, checked as the GNU tools check it: a result that could not be
+// written is a failure, not a success. A closed standard output that nothing was written to is
+// no failure. The system's error number, or 0 when all went out.
+int CloseStandardOutput() {
+    const bool pending = __fpending(stdout) > 0;
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        std::fclose(stdout);
+        return error;
+    }
+    if (std::fclose(stdout) != 0 && (pending || errno != EBADF)) {
+        return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareProcess();
+    int status = RunCommandLine(argc, argv);
+    if (const int error = CloseStandardOutput(); error != 0) {
+        std::cerr << "kalvento-cli: 標準出力: " << InOutErrorFromSystem(error).what() << std::endl;
+        if (status == Done || status == Refused) {
+            status = FileError;
+        }
+    }
+    return status;
 }

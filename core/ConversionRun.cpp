@@ -11,6 +11,7 @@
 #include "core/LineBreakConverter.h"
 #include "core/TextFileReader.h"
 #include "core/TextFileWriter.h"
+#include "core/WaitHandler.h"
 
 namespace kalvento {
 
@@ -29,9 +30,12 @@ std::int64_t FirstCountShowing(int percent, std::int64_t size) noexcept {
 class TProgressSteps {
 public:
     // The run has shown 0 already; the first step is the first byte whose share is above it.
-    explicit TProgressSteps(std::int64_t size) noexcept
-        : FSize(size),
-          FNextStep(size > 0 ? std::max<std::int64_t>(1, FirstCountShowing(1, size)) : 1),
+    // Without a size there are no steps: nobody knows how far the run has come.
+    explicit TProgressSteps(std::optional<std::int64_t> size) noexcept
+        : FSize(size.value_or(0)),
+          FNextStep(!size       ? std::numeric_limits<std::int64_t>::max()
+                    : *size > 0 ? std::max<std::int64_t>(1, FirstCountShowing(1, *size))
+                                : 1),
           FUntilNextStep(FNextStep) {}
 
     void Count(TConversionHost& host) {
@@ -92,7 +96,7 @@ std::optional<TRunOutcome> CheckNames(TConversionHost& host, std::string& inputN
 // are handled, so the flag is read after each round of events rather than on every byte. The
 // byte at which a stop is seen is read and counted, but neither converted nor written.
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
-               TLineBreakConverter converter, std::int64_t size) {
+               TLineBreakConverter converter, std::optional<std::int64_t> size) {
     TProgressSteps progress(size);
     const auto countStoppingByte = [&](bool anotherInRun) {
         if (anotherInRun || !reader.AtEnd()) {
@@ -124,7 +128,25 @@ void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& 
             }
         }
     }
+    if (!size && !reader.WaitEnded()) {
+        host.ShowProgress(100);  // the end of a stream of unknown length: all of it is read
+    }
 }
+
+// While a read or a write waits for a pipe, a terminal or a socket, the window goes on handling
+// its events as it does between blocks, and a stop ends the wait.
+class TEventsWhileWaiting final : public TWaitHandler {
+public:
+    explicit TEventsWhileWaiting(TConversionHost& host) : FHost(host) {}
+
+    bool KeepWaiting() override {
+        FHost.ProcessPendingEvents();
+        return !FHost.StopRequested();
+    }
+
+private:
+    TConversionHost& FHost;
+};
 
 // Cleaning up after a failure: the first failure is the one the user must see.
 void CloseQuietly(TTextFileReader& reader) noexcept {
@@ -145,13 +167,24 @@ void CopyFile(TConversionHost& host, const std::string& inputName, const std::st
               const TLineBreakConverter& converter) {
     TTextFileReader reader;
     TTextFileWriter writer;
+    TEventsWhileWaiting events(host);
+    reader.SetWaitHandler(&events);
+    writer.SetWaitHandler(&events);
     try {
         reader.OpenForReading(inputName);
-        const std::int64_t size = QueryFileSize(inputName);
-        reader.CloseReader();
-        host.ShowProgress(0);
-        reader.OpenForReading(inputName);
-        writer.CreateForWriting(outputName);
+        std::optional<std::int64_t> size;
+        if (reader.Identity().HoldsItsData()) {
+            // A file keeps its bytes: measured, then read again from its start.
+            size = QueryFileSize(inputName);
+            reader.CloseReader();
+            host.ShowProgress(0);
+            reader.OpenForReading(inputName);
+        } else {
+            // What a pipe, a terminal or a socket has delivered is gone from it: such an input is
+            // opened once, and its length is known only at its end.
+            host.ShowProgress(0);
+        }
+        writer.CreateForWriting(outputName, &reader.Identity());
         host.SetStatusText(texts::StatusConverting);
         CopyBytes(host, reader, writer, converter, size);
         reader.CloseReader();

@@ -1,7 +1,10 @@
 #include "core/FileDescriptor.h"
 
+#include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -53,6 +56,47 @@ int WriteAll(int descriptor, const void* data, std::size_t size) noexcept {
                 continue;
             }
             return errno;
+        }
+        if (count == 0) {
+            return EIO;
+        }
+        next += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+bool WaitUntilReady(int descriptor, short events, TWaitHandler* handler) {
+    for (;;) {
+        pollfd waited{descriptor, events, 0};
+        const int ready = ::poll(&waited, 1, handler != nullptr ? WaitSliceMilliseconds : -1);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            // Ready, or an end, an error or a bad descriptor, which the read or write then reports.
+            return true;
+        }
+        if (handler != nullptr && !handler->KeepWaiting()) {
+            return false;
+        }
+    }
+}
+
+int WriteAllWaiting(int descriptor, const void* data, std::size_t size, TWaitHandler* handler) {
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        if (!WaitUntilReady(descriptor, POLLOUT, handler)) {
+            return WaitEnded;
+        }
+        // A pipe that reports room takes PIPE_BUF bytes without blocking.
+        const ssize_t count = ::write(descriptor, next, std::min<std::size_t>(size, PIPE_BUF));
+        if (count < 0) {
+            if (errno != EINTR && errno != EAGAIN) {
+                return errno;
+            }
+            // A signal is when a stop comes: ask before waiting again.
+            if (handler != nullptr && !handler->KeepWaiting()) {
+                return WaitEnded;
+            }
+            continue;
         }
         if (count == 0) {
             return EIO;

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/WaitHandler.h"
+
 namespace kalvento {
 
 // Owns one open file descriptor and closes it when it goes, so no path leaves a file open.
@@ -37,5 +39,20 @@ long ReadSome(int descriptor, void* buffer, std::size_t size) noexcept;
 
 // Writes all size bytes, going on after partial writes; returns 0, or the error number.
 int WriteAll(int descriptor, const void* data, std::size_t size) noexcept;
+
+// How long one slice of waiting lasts before the handler is asked whether to go on.
+inline constexpr int WaitSliceMilliseconds = 5;
+
+// Waits until the descriptor can be read (POLLIN) or written (POLLOUT) without blocking, asking
+// the handler after each slice and each signal. False when the handler ended the wait. Without a
+// handler it waits as long as it takes. What the handler raises goes through.
+bool WaitUntilReady(int descriptor, short events, TWaitHandler* handler);
+
+// What WriteAllWaiting returns when the handler ended a wait: the rest was not written.
+inline constexpr int WaitEnded = -1;
+
+// WriteAll for a descriptor that may keep a writer waiting (a pipe, a terminal, a socket): waits
+// for room before each piece, and never hands over more than fits without blocking.
+int WriteAllWaiting(int descriptor, const void* data, std::size_t size, TWaitHandler* handler);
 
 }  // namespace kalvento

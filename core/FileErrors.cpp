@@ -9,6 +9,13 @@ namespace kalvento {
 EInOutError::EInOutError(int errorCode, const std::string& message)
     : std::runtime_error(message), FErrorCode(errorCode) {}
 
+EFOpenError::EFOpenError(const std::string& fileName)
+    : std::runtime_error(FOpenErrorMessage(fileName)), FFileName(fileName) {}
+
+std::string FOpenErrorMessage(std::string_view fileName) {
+    return "ファイル " + std::string(fileName) + " は開けません";
+}
+
 std::string InOutErrorMessage(int errorCode) {
     switch (errorCode) {
         case FileNotFoundCode:
@@ -66,6 +73,8 @@ EInOutError InOutErrorFromSystem(int systemError) {
         case EISDIR:
         case EROFS:
             return Numbered(AccessDeniedCode);
+        case EPIPE:
+            return Numbered(BrokenPipeCode);
         default:
             // The system's own number, with the generic text even where it collides with one of
             // the fixed numbers above (EIO is 5): the text must say what happened.

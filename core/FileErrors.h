@@ -17,11 +17,20 @@ private:
     int FErrorCode;
 };
 
-// The size query could not open its file.
+// The size query could not open its file: "ファイル <name> は開けません".
 class EFOpenError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EFOpenError(const std::string& fileName);
+
+    const std::string& FileName() const noexcept { return FFileName; }
+
+private:
+    std::string FFileName;
 };
+
+// The message of EFOpenError for a name; callers that must show the name otherwise (escaped on
+// a terminal) build it from the name they show.
+std::string FOpenErrorMessage(std::string_view fileName);
 
 // The numbers the file layer reports for conditions the user can act on.
 inline constexpr int FileNotFoundCode = 2;
@@ -29,6 +38,9 @@ inline constexpr int PathNotFoundCode = 3;
 inline constexpr int TooManyOpenFilesCode = 4;
 inline constexpr int AccessDeniedCode = 5;
 inline constexpr int SharingViolationCode = 32;
+// A pipe whose reader has gone; the system's own number for it (EPIPE, 32) is the sharing
+// conflict's, so it gets the number the classic platform gives it.
+inline constexpr int BrokenPipeCode = 109;
 
 // The message that belongs to a number: the fixed texts of the first four, "I/O エラー (n)" for
 // every other one.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -32,7 +33,12 @@ std::int64_t QueryFileSize(std::string_view name) {
     }
     struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
-        throw EFOpenError("ファイル " + systemName + " は開けません");
+        throw EFOpenError(systemName);
+    }
+    if (S_ISBLK(info.st_mode)) {
+        // A disk's size is where its end is; the node itself has none.
+        const off_t end = ::lseek(file.Get(), 0, SEEK_END);
+        return end < 0 ? 0 : static_cast<std::int64_t>(end);
     }
     return static_cast<std::int64_t>(info.st_size);
 }

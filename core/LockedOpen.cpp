@@ -31,7 +31,7 @@ void TakeLock(const TFileDescriptor& file, TFileLock lock) {
 
 }  // namespace
 
-TFileDescriptor OpenLocked(std::string_view name, int openFlags, TFileLock lock) {
+TOpenedFile OpenLocked(std::string_view name, int openFlags, TFileLock lock) {
     if (!CanPassToSystem(name)) {
         RaiseNumbered(PathNotFoundCode);
     }
@@ -52,12 +52,13 @@ TFileDescriptor OpenLocked(std::string_view name, int openFlags, TFileLock lock)
     if (::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
         throw InOutErrorFromSystem(errno);
     }
-    // Only a plain file has bytes that a writer could destroy; a device or a pipe is shared by
-    // everyone (think of /dev/null), so it is never locked.
-    if (S_ISREG(info.st_mode)) {
+    // Only a plain file or a disk has bytes that a writer could destroy; a character device or a
+    // pipe is shared by everyone (think of /dev/null), so it is never locked.
+    const TFileIdentity identity = TFileIdentity::Of(info);
+    if (identity.HoldsItsData()) {
         TakeLock(file, lock);
     }
-    return file;
+    return {std::move(file), identity};
 }
 
 }  // namespace kalvento

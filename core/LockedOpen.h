@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/FileDescriptor.h"
+#include "core/FileIdentity.h"
 
 namespace kalvento {
 
@@ -10,9 +11,14 @@ namespace kalvento {
 // binds every name of the file: links, "./" forms, relative and absolute paths, other processes.
 enum class TFileLock { Shared, Exclusive };
 
-// Opens the named file with the given open flags and, for a plain file, takes the lock without
-// waiting. Raises EInOutError: the mapped open error, number 5 for a folder, number 32 when the
-// lock is held.
-TFileDescriptor OpenLocked(std::string_view name, int openFlags, TFileLock lock);
+struct TOpenedFile {
+    TFileDescriptor File;
+    TFileIdentity Identity;
+};
+
+// Opens the named file with the given open flags and, for a plain file or a block device, takes
+// the lock without waiting. Raises EInOutError: the mapped open error, number 5 for a folder,
+// number 32 when the lock is held.
+TOpenedFile OpenLocked(std::string_view name, int openFlags, TFileLock lock);
 
 }  // namespace kalvento

@@ -1,6 +1,7 @@
 #include "core/TextFileReader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,21 +16,37 @@ void TTextFileReader::OpenForReading(std::string_view name) {
     FPosition = 0;
     FCount = 0;
     FBuffer[0] = EndMark;
-    FFile = OpenLocked(name, O_RDONLY, TFileLock::Shared);
+    FWaitEnded = false;
+    TOpenedFile opened = OpenLocked(name, O_RDONLY, TFileLock::Shared);
+    FFile = std::move(opened.File);
+    FIdentity = opened.Identity;
+}
+
+void TTextFileReader::StayAtEnd() noexcept {
+    FPosition = 0;
+    FBuffer[0] = EndMark;
+    FCount = 1;
+    FBuffer[FCount] = EndMark;
 }
 
 void TTextFileReader::Refill() {
+    // A plain file answers at once; anything else is asked whether it has data first, so that a
+    // wait for it can be ended.
+    if (!FIdentity.HoldsItsData() && !WaitUntilReady(FFile.Get(), POLLIN, FWaitHandler)) {
+        FWaitEnded = true;
+        StayAtEnd();
+        return;
+    }
     const long count = ReadSome(FFile.Get(), FBuffer.data(), TextBufferSize);
     if (count < 0) {
         throw InOutErrorFromSystem(errno);
     }
-    FPosition = 0;
     if (count == 0) {
-        FBuffer[0] = EndMark;
-        FCount = 1;
-    } else {
-        FCount = static_cast<std::size_t>(count);
+        StayAtEnd();
+        return;
     }
+    FPosition = 0;
+    FCount = static_cast<std::size_t>(count);
     FBuffer[FCount] = EndMark;
 }
 

@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "core/FileDescriptor.h"
+#include "core/FileIdentity.h"
 #include "core/TextBuffer.h"
 
 namespace kalvento {
 
 // Delivers an existing file one byte at a time through a 128-byte buffer. The input ends at the
 // file's end or at its first EndMark; from then on every read yields EndMark and moves nowhere.
-// Others may read the file meanwhile, but no writer of this program can open it.
+// Others may read the file meanwhile, but no writer of this program can open it. A pipe, a
+// terminal or a socket is waited on slice by slice, so that a wait can be ended.
 class TTextFileReader {
 public:
     // Raises EInOutError and stays closed when the file cannot be opened.
@@ -38,6 +40,13 @@ public:
     void CloseReader();
 
     bool IsOpen() const noexcept { return FFile.IsOpen(); }
+    // What the open file is; a reader of a pipe, a terminal or a socket may wait for its data.
+    const TFileIdentity& Identity() const noexcept { return FIdentity; }
+
+    // Who is asked while a read waits; without one, a read waits as long as it takes. When the
+    // handler ends a wait, the input ends there and WaitEnded says so.
+    void SetWaitHandler(TWaitHandler* handler) noexcept { FWaitHandler = handler; }
+    bool WaitEnded() const noexcept { return FWaitEnded; }
 
 private:
     // The next byte without moving on; refills the buffer when it is used up.
@@ -51,7 +60,13 @@ private:
     // Asks the system for the next block; at the end of the file, keeps one EndMark instead.
     void Refill();
 
+    // Keeps EndMark as the one byte left: from now on the input is at its end.
+    void StayAtEnd() noexcept;
+
     TFileDescriptor FFile;
+    TFileIdentity FIdentity;
+    TWaitHandler* FWaitHandler = nullptr;
+    bool FWaitEnded = false;
     // One byte more than a block: an EndMark always stands behind the valid bytes, so the
     // per-byte path meets the buffer's end and the input's end with a single comparison.
     alignas(BlockAlignment) std::array<std::uint8_t, TextBufferSize + 1> FBuffer{EndMark};

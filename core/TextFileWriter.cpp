@@ -1,30 +1,47 @@
 #include "core/TextFileWriter.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "core/FileErrors.h"
 #include "core/LockedOpen.h"
 
 namespace kalvento {
 
-void TTextFileWriter::CreateForWriting(std::string_view name) {
+void TTextFileWriter::CreateForWriting(std::string_view name, const TFileIdentity* input) {
     FFile.Close();
     FWaiting = 0;
+    FWaitEnded = false;
     // No O_TRUNC: emptying waits until the lock shows that nobody else holds the file.
-    TFileDescriptor file = OpenLocked(name, O_WRONLY | O_CREAT, TFileLock::Exclusive);
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        throw InOutErrorFromSystem(errno);
+    TOpenedFile opened = OpenLocked(name, O_WRONLY | O_CREAT, TFileLock::Exclusive);
+    // The lock catches every other name of a plain file; another node of the same disk, or the
+    // same FIFO, only shows in what the two open files are.
+    if (input != nullptr && opened.Identity.SharesDataWith(*input)) {
+        throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode));
     }
     // Devices and pipes have no length to cut.
-    if (S_ISREG(info.st_mode) && ::ftruncate(file.Get(), 0) != 0) {
+    if (opened.Identity.Kind() == TFileIdentity::TKind::Plain &&
+        ::ftruncate(opened.File.Get(), 0) != 0) {
         throw InOutErrorFromSystem(errno);
     }
-    FFile = std::move(file);
+    FWaits = !opened.Identity.HoldsItsData();
+    FFile = std::move(opened.File);
+}
+
+void TTextFileWriter::HandOver(const std::uint8_t* data, std::size_t size) {
+    if (FWaitEnded) {
+        return;  // the rest would not follow what was dropped
+    }
+    const int error = FWaits ? WriteAllWaiting(FFile.Get(), data, size, FWaitHandler)
+                             : WriteAll(FFile.Get(), data, size);
+    if (error == kalvento::WaitEnded) {
+        FWaitEnded = true;
+    } else if (error != 0) {
+        throw InOutErrorFromSystem(error);
+    }
 }
 
 void TTextFileWriter::AppendFilling(const std::uint8_t* data, std::size_t size) {
@@ -34,9 +51,7 @@ void TTextFileWriter::AppendFilling(const std::uint8_t* data, std::size_t size) 
         data += free;
         size -= free;
         FWaiting = 0;  // counts as emptied even when the hand-over fails
-        if (const int error = WriteAll(FFile.Get(), FBuffer.data(), TextBufferSize); error != 0) {
-            throw InOutErrorFromSystem(error);
-        }
+        HandOver(FBuffer.data(), TextBufferSize);
     }
     std::memcpy(FBuffer.data() + FWaiting, data, size);
     FWaiting += size;
@@ -45,24 +60,22 @@ void TTextFileWriter::AppendFilling(const std::uint8_t* data, std::size_t size) 
 void TTextFileWriter::HandOverFullBuffer() {
     const std::size_t behind = FWaiting - TextBufferSize;
     FWaiting = 0;  // counts as emptied even when the hand-over fails
-    if (const int error = WriteAll(FFile.Get(), FBuffer.data(), TextBufferSize); error != 0) {
-        throw InOutErrorFromSystem(error);
-    }
+    HandOver(FBuffer.data(), TextBufferSize);
     std::memmove(FBuffer.data(), FBuffer.data() + TextBufferSize, behind);
     FWaiting = behind;
 }
 
 void TTextFileWriter::CloseWriter() {
-    int error = 0;
-    if (FWaiting > 0 && FFile.IsOpen()) {
-        error = WriteAll(FFile.Get(), FBuffer.data(), FWaiting);
+    const std::size_t waiting = std::exchange(FWaiting, 0);
+    try {
+        if (waiting > 0 && FFile.IsOpen()) {
+            HandOver(FBuffer.data(), waiting);
+        }
+    } catch (...) {
+        FFile.Close();  // the first failure is the one to tell
+        throw;
     }
-    FWaiting = 0;
-    const int closeError = FFile.Close();
-    if (error == 0) {
-        error = closeError;
-    }
-    if (error != 0) {
+    if (const int error = FFile.Close(); error != 0) {
         throw InOutErrorFromSystem(error);
     }
 }

@@ -16,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/FileDescriptor.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/ConvertWhole.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvento {
@@ -25,62 +28,12 @@ namespace {
 using testing::ReadBytes;
 using testing::TTempDir;
 
-struct TOutcome {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
-    std::vector<char*> vector{const_cast<char*>(KALVENTO_CLI_PATH)};
-    for (std::string& argument : arguments) {
-        vector.push_back(argument.data());
-    }
-    vector.push_back(nullptr);
-    return vector;
-}
-
-int ExitStatus(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string Drain(int descriptor) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(descriptor);
-    return text;
-}
+using testing::RunProgram;
+using testing::TProgramResult;
 
 // Runs the program in the folder, without a terminal: standard input is empty.
-TOutcome RunCli(const TTempDir& dir, std::vector<std::string> arguments) {
-    int out[2];
-    int err[2];
-    EXPECT_EQ(::pipe(out), 0);
-    EXPECT_EQ(::pipe(err), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int nothing = ::open("/dev/null", O_RDONLY);
-        ::dup2(nothing, STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        if (::chdir(dir.Path().c_str()) == 0) {
-            ::execv(KALVENTO_CLI_PATH, ArgumentVector(arguments).data());
-        }
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    TOutcome outcome;
-    std::thread errReader([&] { outcome.Err = Drain(err[0]); });
-    outcome.Out = Drain(out[0]);
-    errReader.join();
-    outcome.Status = ExitStatus(child);
-    return outcome;
+TProgramResult RunCli(const TTempDir& dir, std::vector<std::string> arguments) {
+    return RunProgram(KALVENTO_CLI_PATH, {.Arguments = std::move(arguments), .Folder = dir.Path()});
 }
 
 struct TCliCase {
@@ -102,7 +55,7 @@ TEST_P(CliStatusTest, ExitsWithTheStatusAndTheText) {
     dir.Write("old.txt", "old");
     std::filesystem::create_directory(dir.Path("folder"));
     const TCliCase& c = GetParam();
-    const TOutcome outcome = RunCli(dir, c.Arguments);
+    const TProgramResult outcome = RunCli(dir, c.Arguments);
     EXPECT_EQ(outcome.Status, c.Status) << outcome.Err;
     EXPECT_EQ(outcome.Out, c.Out);
     if (c.ErrPart.empty()) {
@@ -204,24 +157,73 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cli, HelpTellsTheUsageAndTheStatuses) {
     const TTempDir dir;
-    const TOutcome outcome = RunCli(dir, {"--help"});
+    const TProgramResult outcome = RunCli(dir, {"--help"});
     EXPECT_EQ(outcome.Status, 0);
     EXPECT_EQ(outcome.Out.rfind("Usage: kalvento-cli", 0), 0u);
     EXPECT_NE(outcome.Out.find("130 stopped"), std::string::npos);
 }
 
+struct TUnwritableCase {
+    const char* Name;
+    friend void PrintTo(const TUnwritableCase& c, std::ostream* out) { *out << c.Name; }
+    std::vector<std::string> Arguments;
+    bool Closed;  // standard output closed, else /dev/full
+    int Error;
+};
+
+class UnwritableResultTest : public ::testing::TestWithParam<TUnwritableCase> {};
+
+// A result that cannot be written is a failure: checked when standard output closes.
+TEST_P(UnwritableResultTest, IsAFileError) {
+    const TTempDir dir;
+    dir.Write("in.txt", "one\ntwo\r\n");
+    const TUnwritableCase& c = GetParam();
+    const TFileDescriptor full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    const TProgramResult result =
+        RunProgram(KALVENTO_CLI_PATH,
+                   {.Arguments = c.Arguments,
+                    .Folder = dir.Path(),
+                    .Output = c.Closed ? testing::TChildProgram::ClosedOutput : full.Get()});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Err, "kalvento-cli: 標準出力: I/O エラー (" + std::to_string(c.Error) + ")\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableResultTest,
+    ::testing::Values(TUnwritableCase{"NameToAFullDisk", {"--name", "in.txt"}, false, 28},
+                      TUnwritableCase{"VerdictToClosedOutput", {"--analyse", "in.txt"}, true, 9},
+                      TUnwritableCase{"HelpToAFullDisk", {"--help"}, false, 28}),
+    testing::TCaseName());
+
+// Nothing to write, so a closed standard output is no failure.
+TEST(Cli, AConversionNeedsNoStandardOutput) {
+    const TTempDir dir;
+    dir.Write("in.txt", "one\n");
+    const TProgramResult result =
+        RunProgram(KALVENTO_CLI_PATH, {.Arguments = {"in.txt", "out.txt"},
+                                       .Folder = dir.Path(),
+                                       .Output = testing::TChildProgram::ClosedOutput});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "one\r\n");
+}
+
 // Runs the program on a pseudo-terminal, answers its question, and returns what it showed.
-TOutcome RunOnTerminal(const TTempDir& dir, std::vector<std::string> arguments,
-                       const std::string& answer) {
+TProgramResult RunOnTerminal(const TTempDir& dir, std::vector<std::string> arguments,
+                             const std::string& answer) {
+    std::vector<char*> argv{const_cast<char*>(KALVENTO_CLI_PATH)};
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
         if (::chdir(dir.Path().c_str()) == 0) {
-            ::execv(KALVENTO_CLI_PATH, ArgumentVector(arguments).data());
+            ::execv(KALVENTO_CLI_PATH, argv.data());
         }
         ::_exit(127);
     }
-    TOutcome outcome;
+    TProgramResult outcome;
     bool answered = false;
     char buffer[4096];
     for (;;) {
@@ -240,7 +242,9 @@ TOutcome RunOnTerminal(const TTempDir& dir, std::vector<std::string> arguments,
         }
     }
     ::close(terminal);
-    outcome.Status = ExitStatus(child);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
 }
 
@@ -248,15 +252,29 @@ TEST(Cli, AsksOnATerminalAndShowsProgress) {
     const TTempDir dir;
     dir.Write("in.txt", "text\n");
     dir.Write("out.txt", "old");
-    const TOutcome no = RunOnTerminal(dir, {"in.txt", "out.txt"}, "n\n");
+    const TProgramResult no = RunOnTerminal(dir, {"in.txt", "out.txt"}, "n\n");
     EXPECT_EQ(no.Status, 1) << no.Out;
     EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "old");
 
-    const TOutcome yes = RunOnTerminal(dir, {"in.txt", "out.txt"}, "y\n");
+    const TProgramResult yes = RunOnTerminal(dir, {"in.txt", "out.txt"}, "y\n");
     EXPECT_EQ(yes.Status, 0) << yes.Out;
     EXPECT_NE(yes.Out.find("out.txt は既に存在します。"), std::string::npos) << yes.Out;
     EXPECT_NE(yes.Out.find("100%"), std::string::npos) << yes.Out;
     EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "text\r\n");
+}
+
+// The question names the file to be replaced as it is: its spaces kept, and the bytes that would
+// drive the terminal (ESC, CR) shown as escapes rather than acted on.
+TEST(Cli, TheQuestionShowsTheNameItself) {
+    const TTempDir dir;
+    dir.Write("in.txt", "text\n");
+    const std::string oddName = "  sp\x1B[2J\rx.txt";
+    dir.Write(oddName, "old");
+    const TProgramResult no = RunOnTerminal(dir, {"in.txt", oddName}, "n\n");
+    EXPECT_EQ(no.Status, 1) << no.Out;
+    EXPECT_NE(no.Out.find("  sp\\033[2J\\rx.txt は既に存在します。"), std::string::npos) << no.Out;
+    EXPECT_EQ(no.Out.find('\x1B'), std::string::npos) << no.Out;
+    EXPECT_EQ(ReadBytes(dir.Path(oddName)), "old");
 }
 
 TEST(Cli, CtrlCStopsTheRunAndKeepsWhatWasConverted) {
@@ -267,16 +285,7 @@ TEST(Cli, CtrlCStopsTheRunAndKeepsWhatWasConverted) {
     }
     dir.Write("big.txt", content);
     const std::string output = dir.Path("out.txt");
-    int err[2];
-    ASSERT_EQ(::pipe(err), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(err[1], STDERR_FILENO);
-        std::vector<std::string> arguments = {dir.Path("big.txt"), output};
-        ::execv(KALVENTO_CLI_PATH, ArgumentVector(arguments).data());
-        ::_exit(127);
-    }
-    ::close(err[1]);
+    testing::TChildProgram cli(KALVENTO_CLI_PATH, {.Arguments = {dir.Path("big.txt"), output}});
     // Once the output has begun to fill, press Ctrl-C.
     struct stat info {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -284,18 +293,14 @@ TEST(Cli, CtrlCStopsTheRunAndKeepsWhatWasConverted) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ::kill(child, SIGINT);
-    const std::string err_text = Drain(err[0]);
-    EXPECT_EQ(ExitStatus(child), 130) << err_text;
-    EXPECT_NE(err_text.find("変換を中止しました。"), std::string::npos) << err_text;
+    cli.Signal(SIGINT);
+    const TProgramResult result = cli.Finish();
+    EXPECT_EQ(result.Status, 130) << result.Err;
+    EXPECT_NE(result.Err.find("変換を中止しました。"), std::string::npos) << result.Err;
     const std::string written = ReadBytes(output);
     EXPECT_GE(written.size(), 1u << 16);
     EXPECT_LT(written.size(), content.size());
-    std::string expected;  // what the first part of the input converts to
-    for (std::size_t i = 0; expected.size() < written.size(); ++i) {
-        expected += content[i] == '\n' ? std::string("\r\n") : std::string(1, content[i]);
-    }
-    EXPECT_EQ(written, expected.substr(0, written.size()));
+    EXPECT_EQ(written, testing::ConvertWhole(content).substr(0, written.size()));
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ struct TMidwayCase {
     bool AtQuestion;  // else between taking the size and opening for the copy
     std::optional<int> Failure;
     std::optional<std::string> Output;  // what the output then holds
+    bool Waits = false;                 // the new input keeps the run waiting until a stop
 };
 
 class MidwayTest : public FaultTest, public ::testing::WithParamInterface<TMidwayCase> {};
@@ -154,7 +155,11 @@ TEST_P(MidwayTest, InputChangesBetweenTheChecksAndTheCopy) {
     Host.Answers = {TQuestionAnswer::Yes};
     const TMidwayCase& c = GetParam();
     (c.AtQuestion ? Host.OnQuestion : Host.OnFirstProgress) = [&] { c.Change(Dir); };
+    Host.StopInEventRound = 50;  // long after any of these inputs has ended, unless it waits
     EXPECT_EQ(RunAndCatch(Host), c.Failure);
+    if (!c.Failure) {
+        EXPECT_EQ(Host.Status, c.Waits ? "変換を中止しました。" : "変換終了");
+    }
     EXPECT_EQ(Host.Effects.back(), "SetRunning 0");
     EXPECT_EQ(OpenDescriptorCount(), FDescriptors);
     EXPECT_EQ(ReadBytes(output), c.Output.value_or("old"));
@@ -185,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                         std::filesystem::remove(d.Path("in.txt"));
                         ::mkfifo(d.Path("in.txt").c_str(), 0600);
                     },
-                    true, std::nullopt, ""},
+                    true, std::nullopt, "", true},
         TMidwayCase{"RemovedBeforeTheCopyOpensIt",
                     [](const TTempDir& d) { std::filesystem::remove(d.Path("in.txt")); }, false, 2,
                     std::nullopt}),

@@ -1,9 +1,12 @@
 // Real failures of the file system, and the numbers and texts the user sees for them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -85,7 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
                          writer.CreateForWriting("/dev/full");
                          writer.AppendBytes(std::string(128, 'x'));
                      },
-                     28, "I/O エラー (28)"}),
+                     28, "I/O エラー (28)"},
+        // EPIPE is 32 on Linux, the sharing conflict's number: a broken pipe has its own.
+        TFailureCase{"ReaderOfThePipeHasGone",
+                     [](const TTempDir& d) {
+                         std::signal(SIGPIPE, SIG_IGN);  // as both programs do at start
+                         const std::string fifo = d.Path("fifo");
+                         ::mkfifo(fifo.c_str(), 0600);
+                         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+                         TTextFileWriter writer;
+                         writer.CreateForWriting(fifo);
+                         ::close(reader);
+                         writer.AppendBytes(std::string(128, 'x'));
+                     },
+                     109, "I/O エラー (109)"}),
     testing::TCaseName());
 
 TEST(FileErrors, TooManyOpenFiles) {

@@ -2,6 +2,7 @@
 // conversion could empty its own input.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,26 @@ TEST(FileLock, AnotherProcessHoldingTheFileRefusesTheWriter) {
     }
     EXPECT_EQ(ReadBytes(name), Content);
     writer.CreateForWriting(name);  // free again once the other side has gone
+    writer.CloseWriter();
+}
+
+// Locks bind plain files; what else holds the input's data is found by what the open files are.
+TEST(FileIdentity, TheInputsDataUnderAnotherNameIsRefused) {
+    const TTempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_hard_link(fifo, dir.Path("same-fifo"));
+    TTextFileReader reader;
+    reader.OpenForReading(fifo);
+    TTextFileWriter writer;
+    ExpectSharingViolation(
+        [&] { writer.CreateForWriting(dir.Path("same-fifo"), &reader.Identity()); });
+    EXPECT_FALSE(writer.IsOpen());
+
+    // A device that is everyone's never counts as the input, even when it is read and written.
+    TTextFileReader zeros;
+    zeros.OpenForReading("/dev/null");
+    writer.CreateForWriting("/dev/../dev/null", &zeros.Identity());
     writer.CloseWriter();
 }
 

@@ -1,6 +1,8 @@
 // The main window as a user meets it, offscreen: its controls, its handlers, whole conversions
 // started from its buttons, drops, closing, the about box.
 
+#include <unistd.h>
+
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +23,7 @@
 
 #include "core/CoreTexts.h"
 #include "tests/support/PaintCounter.h"
+#include "tests/support/PipeProbe.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ScriptedDesktop.h"
 #include "tests/ui/WindowTestMain.h"
@@ -330,6 +333,41 @@ private slots:
         QVERIFY(!written.empty());
         QVERIFY(written.size() < content.size());
         QCOMPARE(ReadBytes(input), content);
+        QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
+    }
+
+    // A run that waits for a FIFO's writer keeps the window alive: it repaints, and 中止 ends the
+    // wait; what came before the wait is kept.
+    void waitingOnAFifoKeepsTheWindowAlive() {
+        const testing::TPipeProbe fifo(FDir->Path("fifo"));
+        QCOMPARE(::write(fifo.Descriptor(), "first line\n", 11), 11);
+        const std::string output = FDir->Path("out.txt");
+        MakeWindow({fifo.Path()});
+        Edit("OutFile")->setText(Text(output));
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        auto* gauge = Find<TGauge>("Gauge1");
+        TPaintCounter paints(gauge);
+        bool repaintedWhileWaiting = false;
+        QTimer steps;
+        steps.setInterval(5);
+        connect(&steps, &QTimer::timeout, FForm.get(), [&] {
+            if (fifo.Waiting() != 0) {
+                return;  // the run has not yet taken what the FIFO holds
+            }
+            if (paints.Paints == 0) {
+                gauge->update();  // painted at the next round of events, if there is one
+                return;
+            }
+            repaintedWhileWaiting = Button("Button6")->isEnabled();
+            steps.stop();
+            QTest::mouseClick(Button("Button6"), Qt::LeftButton);
+        });
+        steps.start();
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+
+        QVERIFY(repaintedWhileWaiting);
+        QCOMPARE(StatusText(), QStringLiteral("変換を中止しました。"));
+        QCOMPARE(ReadBytes(output), std::string("first line\r\n"));
         QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
     }
 

@@ -1,0 +1,111 @@
+#include "cli/TerminalText.h"
+
+#include <unistd.h>
+
+#include <cwchar>
+#include <cwctype>
+
+namespace kalvento::cli {
+
+namespace {
+
+constexpr std::string_view IdeographicSpace = "\xE3\x80\x80";
+
+void DropFraming(std::string_view& text) {
+    if (text.starts_with("\r\n")) {
+        text.remove_prefix(2);
+        while (text.starts_with(IdeographicSpace)) {
+            text.remove_prefix(IdeographicSpace.size());
+        }
+    }
+    std::string_view end = text;
+    if (end.ends_with("\r\n ")) {  // the closing box's text ends with one more space
+        end.remove_suffix(1);
+    }
+    if (end.ends_with("\r\n")) {
+        end.remove_suffix(2);
+        while (end.ends_with(IdeographicSpace)) {
+            end.remove_suffix(IdeographicSpace.size());
+        }
+        text = end;
+    }
+}
+
+void AppendEscape(std::string& shown, unsigned char byte) {
+    switch (byte) {
+        case '\a':
+            shown += "\\a";
+            return;
+        case '\b':
+            shown += "\\b";
+            return;
+        case '\t':
+            shown += "\\t";
+            return;
+        case '\n':
+            shown += "\\n";
+            return;
+        case '\v':
+            shown += "\\v";
+            return;
+        case '\f':
+            shown += "\\f";
+            return;
+        case '\r':
+            shown += "\\r";
+            return;
+        default:
+            shown += '\\';
+            shown += static_cast<char>('0' + (byte >> 6));
+            shown += static_cast<char>('0' + (byte >> 3 & 7));
+            shown += static_cast<char>('0' + (byte & 7));
+    }
+}
+
+}  // namespace
+
+std::string TerminalLine(std::string_view text) {
+    DropFraming(text);
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            line += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
+
+std::string EscapedName(std::string_view name) {
+    std::string shown;
+    std::mbstate_t state{};
+    while (!name.empty()) {
+        if (name.front() == '\\') {
+            shown += "\\\\";
+            name.remove_prefix(1);
+            continue;
+        }
+        wchar_t character = 0;
+        const std::size_t length = std::mbrtowc(&character, name.data(), name.size(), &state);
+        if (length == 0 || length > name.size() || !std::iswprint(static_cast<wint_t>(character))) {
+            // A zero, a broken or cut sequence, or a character that is not printed but acted on.
+            AppendEscape(shown, static_cast<unsigned char>(name.front()));
+            name.remove_prefix(1);
+            state = std::mbstate_t{};
+            continue;
+        }
+        shown.append(name.substr(0, length));
+        name.remove_prefix(length);
+    }
+    return shown;
+}
+
+std::string ShownName(std::string_view name, int descriptor) {
+    return ::isatty(descriptor) == 1 ? EscapedName(name) : std::string(name);
+}
+
+}  // namespace kalvento::cli

@@ -1,0 +1,34 @@
+#include "core/FileIdentity.h"
+
+#include <sys/stat.h>
+
+namespace kalvento {
+
+TFileIdentity TFileIdentity::Of(const struct stat& info) noexcept {
+    TFileIdentity identity;
+    if (S_ISREG(info.st_mode)) {
+        identity.FKind = TKind::Plain;
+    } else if (S_ISBLK(info.st_mode)) {
+        identity.FKind = TKind::BlockDevice;
+    } else if (S_ISFIFO(info.st_mode)) {
+        identity.FKind = TKind::Fifo;
+    } else {
+        identity.FKind = TKind::Other;
+    }
+    if (identity.FKind == TKind::BlockDevice) {
+        identity.FDevice = info.st_rdev;  // every node of the device names the same disk
+    } else {
+        identity.FDevice = info.st_dev;
+        identity.FInode = info.st_ino;
+    }
+    return identity;
+}
+
+bool TFileIdentity::SharesDataWith(const TFileIdentity& other) const noexcept {
+    if (FKind != other.FKind || FKind == TKind::None || FKind == TKind::Other) {
+        return false;
+    }
+    return FDevice == other.FDevice && FInode == other.FInode;
+}
+
+}  // namespace kalvento
