@@ -1,7 +1,9 @@
 // The core alone, without a window.
 //
-//   kalvento_bench_core convert INPUT OUTPUT RUNS   the median seconds of RunConversion
-//   kalvento_bench_core analyse INPUT CALLS          the mean microseconds of AnalyseLineBreaks
+//   kalvento_bench_core convert INPUT OUTPUT RUNS [BLOCK]   the median seconds of RunConversion
+//                                                           with blocks of BLOCK bytes (128)
+//   kalvento_bench_core analyse INPUT - CALLS               the mean microseconds of
+//                                                           AnalyseLineBreaks
 
 #include <algorithm>
 #include <chrono>
@@ -18,10 +20,12 @@ using namespace kalvento;
 using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s convert|analyse INPUT OUTPUT|- COUNT\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s convert|analyse INPUT OUTPUT|- COUNT [BLOCK]\n", argv[0]);
         return 64;
     }
+    const TConversionSettings settings{
+        .BlockSize = argc == 6 ? static_cast<std::size_t>(std::atol(argv[5])) : TextBufferSize};
     const int count = std::max(1, std::atoi(argv[4]));
     bench::THeadlessHost host(argv[2], argv[3]);
     if (std::strcmp(argv[1], "analyse") == 0) {
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
     std::vector<double> seconds;
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
-        RunConversion(host);
+        RunConversion(host, settings);
         seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
     std::sort(seconds.begin(), seconds.end());

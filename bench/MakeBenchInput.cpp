@@ -26,18 +26,15 @@ private:
     std::uint64_t FState = 0x4B414C56454E544FULL;  // "KALVENTO"
 };
 
-const char* const
-    Pieces
-        [] =
-            {
-                "The quick brown fox jumps over the lazy dog. ",
-                "0123456789 ",
-                "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x80"
-                "\x82",                                                      // UTF-8
-                "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD\x81\x42",  // Shift-JIS, with
-                                                                             // 0x5C-free pairs
-                "\x95\x5C\x8E\xA6 ",  // Shift-JIS with a 0x5C trail
-                "\t- item, value = 42; ",
+const char* const Pieces[] = {
+    "The quick brown fox jumps over the lazy dog. ",
+    "0123456789 ",
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x80"
+    "\x82",                                                      // UTF-8
+    "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD\x81\x42",  // Shift-JIS, with
+                                                                 // 0x5C-free pairs
+    "\x95\x5C\x8E\xA6 ",                                         // Shift-JIS with a 0x5C trail
+    "\t- item, value = 42; ",
 };
 
 }  // namespace

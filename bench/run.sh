@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Measures KALVENTO's conversion against the bare 128-byte I/O floor and the usual tools, its
-# stop latency, gauge repaints, memory and analysis time, and prints one table of ratios.
+# Measures KALVENTO's conversion against the bare 128-byte I/O floor, a plain copy and the usual
+# tools, its cost per byte from 1 to 256 MiB, its stop latency (also while it waits on a pipe),
+# gauge repaints, memory and analysis time, and prints one table of ratios.
 #
 #   bash bench/run.sh            ROUNDS=7 by default; BENCH_DATA=folder for the inputs
 #
@@ -19,8 +20,13 @@ bin=$build/bin
 data=${BENCH_DATA:-$build/data}
 mkdir -p "$data"
 out=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "$data" )/kalvento-bench-XXXXXX")
-trap 'rm -rf "$out"' EXIT
+cleanup() {
+    jobs -p | xargs -r kill 2>/dev/null || true
+    rm -rf "$out"
+}
+trap cleanup EXIT
 rounds=${ROUNDS:-7}
+cli_block=65536  # kalvento-cli's block, as cli/main.cpp chooses it
 export QT_QPA_PLATFORM=offscreen
 
 make_input() {  # size in MiB, name, extra option
@@ -38,33 +44,62 @@ seconds_of() {
     hyperfine --style none --runs 1 --export-csv "$out/run.csv" "$@" >/dev/null 2>&1
     awk -F, 'NR == 2 { printf "%.4f\n", $2 }' "$out/run.csv"
 }
+# The median over five runs of a quick command, by hyperfine, in seconds.
+quick_seconds_of() {
+    hyperfine --style none --warmup 1 --runs 5 --export-csv "$out/run.csv" "$@" >/dev/null 2>&1
+    awk -F, 'NR == 2 { printf "%.4f\n", $4 }' "$out/run.csv"
+}
 
 # Every contender once per round, in turn, so that a slow spell of the machine hits all alike.
 echo "Measuring $rounds rounds on 64 MiB ..." >&2
-: > "$out/floor"; : > "$out/core"; : > "$out/window"; : > "$out/paints"; : > "$out/tools"
+contenders=(floor core window tools cli copy cat dos2unix)
+for c in "${contenders[@]}" paints; do : > "$out/$c"; done
+in64=$data/in64.txt
 for _ in $(seq "$rounds"); do
-    seconds_of -N "dd if=$data/in64.txt of=$out/dd.txt bs=128 status=none" >> "$out/floor"
-    "$bin/kalvento_bench_core" convert "$data/in64.txt" "$out/core.txt" 1 >> "$out/core"
-    read -r s p _ < <("$bin/kalvento_bench_window" convert "$data/in64.txt" "$out/window.txt" 1 2>/dev/null)
+    seconds_of -N "dd if=$in64 of=$out/dd.txt bs=128 status=none" >> "$out/floor"
+    "$bin/kalvento_bench_core" convert "$in64" "$out/core.txt" 1 >> "$out/core"
+    read -r s p _ < <("$bin/kalvento_bench_window" convert "$in64" "$out/window.txt" 1 2>/dev/null)
     echo "$s" >> "$out/window"; echo "$p" >> "$out/paints"
     seconds_of --shell bash "dos2unix < $data/in64-no-lone-cr.txt 2>/dev/null | fold -b -w 80 | unix2dos > $out/tools.txt 2>/dev/null" >> "$out/tools"
+    quick_seconds_of -N "$bin/kalvento-cli --yes --to dos $in64 $out/cli.txt" >> "$out/cli"
+    quick_seconds_of -N "dd if=$in64 of=$out/copy.txt bs=64k status=none" >> "$out/copy"
+    quick_seconds_of --shell bash "cat $in64 > $out/cat.txt" >> "$out/cat"
+    quick_seconds_of --shell bash "dos2unix < $in64 > $out/dos2unix.txt 2>/dev/null" >> "$out/dos2unix"
 done
-for f in floor core window tools; do echo "$f: $(tr "\n" " " < "$out/$f")" >&2; done
+for c in "${contenders[@]}"; do echo "$c: $(tr "\n" " " < "$out/$c")" >&2; done
 # Each round runs the contenders back to back, so a slow spell of the machine cancels out in the
 # round's own ratio; the measure is the median of those ratios.
 round_ratios() { paste -d' ' "$out/$1" "$out/$2" | awk '{ printf "%.4f\n", $1 / $2 }' | median; }
-floor=$(median < "$out/floor"); core=$(median < "$out/core"); window=$(median < "$out/window")
-tools=$(median < "$out/tools"); paints=$(sort -n "$out/paints" | tail -1)
+for c in "${contenders[@]}"; do declare "m_$c=$(median < "$out/$c")"; done
+paints=$(sort -n "$out/paints" | tail -1)
 
-# The usual tools are an oracle too: on input without lone CR they must give our bytes exactly.
+# The usual tools are an oracle too: on input without lone CR they must give our bytes exactly;
+# the window, the core alone and kalvento-cli must agree to the byte.
 "$bin/kalvento_bench_core" convert "$data/in64-no-lone-cr.txt" "$out/ours.txt" 1 >/dev/null
 cmp -s "$out/ours.txt" "$out/tools.txt" && oracle="identical bytes" || oracle="DIFFERENT BYTES"
-: > "$out/same"
-for _ in $(seq "$rounds"); do
-    "$bin/kalvento_bench_window" convert "$data/in64-no-lone-cr.txt" "$out/w.txt" 1 2>/dev/null | cut -d' ' -f1 >> "$out/same"
-done
-ours_same_input=$(median < "$out/same")
 cmp -s "$out/core.txt" "$out/window.txt" || oracle="$oracle; window and core DIFFER"
+cmp -s "$out/core.txt" "$out/cli.txt" || oracle="$oracle; kalvento-cli and core DIFFER"
+
+echo "Measuring the cost per byte from 1 to 256 MiB ..." >&2
+# What a run costs whatever its size (opening, measuring, the buffers' first touch) is measured on
+# an empty input and taken off, so that what remains is the cost of the bytes themselves.
+: > "$out/empty.txt"
+fixed_128=$("$bin/kalvento_bench_core" convert "$out/empty.txt" "$out/pb.txt" 9 128)
+fixed_cli=$("$bin/kalvento_bench_core" convert "$out/empty.txt" "$out/pb.txt" 9 "$cli_block")
+per_byte() {  # input, size in MiB, block, fixed seconds: nanoseconds per input byte, median of 3
+    local seconds
+    seconds=$("$bin/kalvento_bench_core" convert "$1" "$out/pb.txt" 3 "$3")
+    awk -v s="$seconds" -v f="$4" -v m="$2" 'BEGIN { printf "%.3f", (s - f) * 1e9 / (m * 1048576) }'
+}
+for size in 1 64 256; do
+    declare "pb_128_$size=$(per_byte "$data/in$size.txt" "$size" 128 "$fixed_128")"
+    declare "pb_cli_$size=$(per_byte "$data/in$size.txt" "$size" "$cli_block" "$fixed_cli")"
+done
+flatness() {  # the largest over the smallest of three values
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[NR] / v[1] }'
+}
+flat_128=$(flatness "$pb_128_1" "$pb_128_64" "$pb_128_256")
+flat_cli=$(flatness "$pb_cli_1" "$pb_cli_64" "$pb_cli_256")
 
 echo "Measuring stop latency, memory and analysis ..." >&2
 : > "$out/stop"
@@ -72,6 +107,28 @@ for delay in 150 300 450 600 750; do
     "$bin/kalvento_bench_window" stop "$data/in256.txt" "$out/stop.txt" "$delay" 2>/dev/null | cut -d' ' -f1 >> "$out/stop"
 done
 stop_median=$(median < "$out/stop"); stop_worst=$(sort -g "$out/stop" | tail -1)
+# A run that waits on a FIFO whose writer has paused: the window's 中止, and kalvento-cli's Ctrl-C.
+: > "$out/stop-wait"; : > "$out/stop-cli"
+for delay in 200 300 400; do
+    rm -f "$out/fifo"; mkfifo "$out/fifo"
+    (printf 'a line before the pause\n'; sleep 30) > "$out/fifo" &
+    writer=$!
+    "$bin/kalvento_bench_window" stop "$out/fifo" "$out/stop-wait.txt" "$delay" 2>/dev/null | cut -d' ' -f1 >> "$out/stop-wait"
+    kill "$writer" 2>/dev/null || true; wait "$writer" 2>/dev/null || true
+
+    rm -f "$out/fifo"; mkfifo "$out/fifo"
+    (printf 'a line before the pause\n'; sleep 30) > "$out/fifo" &
+    writer=$!
+    "$bin/kalvento-cli" --yes "$out/fifo" "$out/stop-cli.txt" 2>/dev/null &
+    cli=$!
+    sleep "0.$delay"
+    start=$(date +%s%N)
+    kill -INT "$cli"
+    wait "$cli" 2>/dev/null || true
+    echo "$(( ($(date +%s%N) - start) / 1000 ))" | awk '{ printf "%.2f\n", $1 / 1000 }' >> "$out/stop-cli"
+    kill "$writer" 2>/dev/null || true; wait "$writer" 2>/dev/null || true
+done
+stop_wait_worst=$(sort -g "$out/stop-wait" | tail -1); stop_cli_worst=$(sort -g "$out/stop-cli" | tail -1)
 mem1=$("$bin/kalvento_bench_window" convert "$data/in1.txt" "$out/m1.txt" 1 2>/dev/null | cut -d' ' -f3)
 mem256=$("$bin/kalvento_bench_window" convert "$data/in256.txt" "$out/m256.txt" 1 2>/dev/null | cut -d' ' -f3)
 : > "$out/a1k"; : > "$out/a256"
@@ -82,28 +139,45 @@ done
 analyse1k=$(median < "$out/a1k"); analyse256=$(median < "$out/a256")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "holds" : "MISSED") }'; }
-r_floor=$(round_ratios window floor); r_core=$(round_ratios window core)
-r_tools=$(ratio "$tools" "$ours_same_input")
+at_most() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "holds" : "MISSED") }'; }
+at_least() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v >= limit ? "holds" : "MISSED") }'; }
+r_floor=$(round_ratios window floor); r_core_floor=$(round_ratios core floor)
+r_core=$(round_ratios window core); r_tools=$(round_ratios tools window)
+r_cli_copy=$(round_ratios cli copy); r_cli_cat=$(round_ratios cli cat)
+r_tools_cli=$(round_ratios tools cli); r_dos2unix_cli=$(round_ratios dos2unix cli)
 mem_growth=$(awk -v a="$mem256" -v b="$mem1" 'BEGIN { printf "%.2f", (a - b) / 1024 }')
 analyse_ratio=$(ratio "$analyse256" "$analyse1k")
 
+row() { printf '| %-66s | %8s | %7s | %-7s |\n' "$@"; }
 echo
 echo "KALVENTO benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -r), $rounds rounds"
 echo
-printf '| %-52s | %10s | %8s | %s\n' "measure" "value" "target" "verdict |"
-printf '|%s|%s|%s|%s\n' "------------------------------------------------------" "------------" "----------" "---------|"
-printf '| %-52s | %10s | %8s | %-7s |\n' "window run / I/O floor (dd bs=128)" "$r_floor" "<= 1.15" "$(verdict "$r_floor" 1.15)"
-printf '| %-52s | %10s | %8s | %-7s |\n' "window run / core alone" "$r_core" "<= 1.10" "$(verdict "$r_core" 1.10)"
-printf '| %-52s | %10s | %8s | %-7s |\n' "dos2unix, fold, unix2dos pipeline / window run" "$r_tools" "" ""
-printf '| %-52s | %10s | %8s | %-7s |\n' "stop latency, median of 5 (ms)" "$stop_median" "<= 50" "$(verdict "$stop_worst" 50)"
-printf '| %-52s | %10s | %8s | %-7s |\n' "stop latency, worst of 5 (ms)" "$stop_worst" "<= 50" "$(verdict "$stop_worst" 50)"
-printf '| %-52s | %10s | %8s | %-7s |\n' "gauge repaints per run, most" "$paints" "<= 101" "$(verdict "$paints" 101)"
-printf '| %-52s | %10s | %8s | %-7s |\n' "peak memory growth, 256 MiB run over 1 MiB run (MiB)" "$mem_growth" "<= 5" "$(verdict "$mem_growth" 5)"
-printf '| %-52s | %10s | %8s | %-7s |\n' "analysis time, 256 MiB file / 1 KiB file" "$analyse_ratio" "~ 1" ""
+row "measure" "value" "target" "verdict"
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..68})" "----------" "---------" "---------"
+row "window run / I/O floor (dd bs=128)" "$r_floor" "<= 1.05" "$(at_most "$r_floor" 1.05)"
+row "core alone / I/O floor (dd bs=128)" "$r_core_floor" "<= 1.05" "$(at_most "$r_core_floor" 1.05)"
+row "window run / core alone" "$r_core" "<= 1.10" "$(at_most "$r_core" 1.10)"
+row "kalvento-cli / plain copy (dd bs=64k)" "$r_cli_copy" "<= 2" "$(at_most "$r_cli_copy" 2)"
+row "dos2unix, fold, unix2dos pipeline / kalvento-cli" "$r_tools_cli" ">= 6" "$(at_least "$r_tools_cli" 6)"
+row "dos2unix alone / kalvento-cli" "$r_dos2unix_cli" ">= 3" "$(at_least "$r_dos2unix_cli" 3)"
+row "kalvento-cli / cat" "$r_cli_cat" "" ""
+row "dos2unix, fold, unix2dos pipeline / window run" "$r_tools" "" ""
+row "cost per byte, 128-byte blocks, largest / smallest of 1-256 MiB" "$flat_128" "<= 1.25" "$(at_most "$flat_128" 1.25)"
+row "cost per byte, kalvento-cli's blocks, largest / smallest" "$flat_cli" "<= 1.25" "$(at_most "$flat_cli" 1.25)"
+row "stop latency, median of 5 (ms)" "$stop_median" "<= 50" "$(at_most "$stop_worst" 50)"
+row "stop latency, worst of 5 (ms)" "$stop_worst" "<= 50" "$(at_most "$stop_worst" 50)"
+row "stop latency waiting on a pipe, window, worst of 3 (ms)" "$stop_wait_worst" "<= 50" "$(at_most "$stop_wait_worst" 50)"
+row "stop latency waiting on a pipe, kalvento-cli, worst of 3 (ms)" "$stop_cli_worst" "<= 50" "$(at_most "$stop_cli_worst" 50)"
+row "gauge repaints per run, most" "$paints" "<= 101" "$(at_most "$paints" 101)"
+row "peak memory growth, 256 MiB run over 1 MiB run (MiB)" "$mem_growth" "<= 5" "$(at_most "$mem_growth" 5)"
+row "analysis time, 256 MiB file / 1 KiB file" "$analyse_ratio" "~ 1" ""
 echo
-echo "Median seconds for 64 MiB: I/O floor $floor, core alone $core, window $window;"
-echo "window on the input without lone CR $ours_same_input, the dos2unix, fold, unix2dos pipeline $tools ($oracle)."
+echo "Median seconds for 64 MiB: I/O floor $m_floor, core alone $m_core, window $m_window;"
+echo "kalvento-cli $m_cli, dd bs=64k $m_copy, cat $m_cat, dos2unix alone $m_dos2unix;"
+echo "the dos2unix, fold, unix2dos pipeline $m_tools ($oracle)."
+echo "Nanoseconds per input byte, 1 / 64 / 256 MiB: 128-byte blocks $pb_128_1 / $pb_128_64 / $pb_128_256,"
+echo "$cli_block-byte blocks $pb_cli_1 / $pb_cli_64 / $pb_cli_256; the fixed cost of a run taken off: $fixed_128 s, $fixed_cli s."
 echo "Peak memory of the window run: $mem1 KiB (1 MiB input), $mem256 KiB (256 MiB input)."
 echo "AnalyseLineBreaks: $analyse1k us (1 KiB file), $analyse256 us (256 MiB file)."
-echo "Stop latencies (ms): $(tr '\n' ' ' < "$out/stop")"
+echo "Stop latencies (ms): plain file $(tr '\n' ' ' < "$out/stop")"
+echo "waiting on a pipe: window $(tr '\n' ' ' < "$out/stop-wait"), kalvento-cli $(tr '\n' ' ' < "$out/stop-cli")"

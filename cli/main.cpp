@@ -28,6 +28,11 @@ constexpr int Refused = 1;
 constexpr int FileError = 2;
 constexpr int BadUsage = 64;
 
+// The block of kalvento-cli's reads and writes: large enough that system calls cost next to
+// nothing, small enough that both buffers stay in the processor's caches. 16 KiB blocks took a
+// fifth longer; 128 KiB, 256 KiB and 1 MiB blocks were no faster.
+constexpr std::size_t CliBlockSize = 64 * 1024;
+
 int StatusOf(const TRunOutcome& outcome) {
     switch (outcome.End) {
         case TRunEnd::Completed:
@@ -78,7 +83,7 @@ int Run(const TCommandLine& command) {
         }
     }
     CatchStopSignals();
-    const TRunOutcome outcome = RunConversion(host);
+    const TRunOutcome outcome = RunConversion(host, {.BlockSize = CliBlockSize});
     if (outcome.End == TRunEnd::Stopped && !interactive) {
         std::cerr << TerminalLine(texts::StatusStopped) << std::endl;
     }

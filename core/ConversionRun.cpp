@@ -25,8 +25,8 @@ std::int64_t FirstCountShowing(int percent, std::int64_t size) noexcept {
     return static_cast<std::int64_t>((scaled + 99) / 100);
 }
 
-// Counts the bytes read and tells the host each new percentage once; the per-byte cost is one
-// countdown, and no byte pays for a division.
+// Counts the bytes read and tells the host each new percentage once; a countdown to the next
+// step, so that no byte pays for a division.
 class TProgressSteps {
 public:
     // The run has shown 0 already; the first step is the first byte whose share is above it.
@@ -38,14 +38,19 @@ public:
                                 : 1),
           FUntilNextStep(FNextStep) {}
 
-    void Count(TConversionHost& host) {
-        if (--FUntilNextStep == 0) [[unlikely]] {
+    // How many more bytes may be read before the next percentage is due.
+    std::int64_t BytesBeforeStep() const noexcept { return FUntilNextStep; }
+
+    // Counts bytes read, at most BytesBeforeStep() of them.
+    void Count(TConversionHost& host, std::int64_t bytes = 1) {
+        FUntilNextStep -= bytes;
+        if (FUntilNextStep == 0) [[unlikely]] {
             Step(host);
         }
     }
 
 private:
-    // Out of line: a hundred calls a run, and inlined it would take registers from every byte.
+    // Out of line: a hundred calls a run.
     [[gnu::noinline]] void Step(TConversionHost& host) {
         const std::int64_t bytesRead = FNextStep;
         const int percent = ProgressPercent(bytesRead, FSize);
@@ -92,8 +97,10 @@ std::optional<TRunOutcome> CheckNames(TConversionHost& host, std::string& inputN
     return std::nullopt;
 }
 
-// The per-byte path, run by run of buffered input bytes. A stop can only arrive while events
-// are handled, so the flag is read after each round of events rather than on every byte. The
+// The copy, stretch by stretch of each buffered run of input bytes. Its effects are those of
+// converting byte by byte: every new percentage is shown once, at the byte that reaches it; the
+// host's events are let through after every PendingEventsInterval bytes with output; a stop can
+// only arrive while events are handled, so the flag is read after each round of them, and the
 // byte at which a stop is seen is read and counted, but neither converted nor written.
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
                TLineBreakConverter converter, std::optional<std::int64_t> size) {
@@ -107,22 +114,24 @@ void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& 
         countStoppingByte(false);
         return;
     }
-    const int eventsInterval = std::max(1, host.PendingEventsInterval());
-    int bytesBeforeEvents = eventsInterval;
+    const std::int64_t eventsInterval = std::max(1, host.PendingEventsInterval());
+    std::int64_t bytesBeforeEvents = eventsInterval;
     for (std::span<const std::uint8_t> run = reader.TakeRun(); !run.empty();
          run = reader.TakeRun()) {
-        for (auto next = run.begin(); next != run.end();) {
-            progress.Count(host);
-            const TConvertedBytes converted = converter.ConvertByte(*next++);
-            if (converted.Empty()) {
-                continue;
-            }
-            writer.AppendPacked(converted.Packed(), converted.Size());
-            if (--bytesBeforeEvents == 0) [[unlikely]] {
+        const std::uint8_t* next = run.data();
+        const std::uint8_t* const end = next + run.size();
+        while (next != end) {
+            const std::uint8_t* const limit =
+                next + std::min<std::int64_t>(end - next, progress.BytesBeforeStep());
+            const std::uint8_t* const done =
+                converter.ConvertRun(next, limit, bytesBeforeEvents, writer);
+            progress.Count(host, done - next);
+            next = done;
+            if (bytesBeforeEvents == 0) [[unlikely]] {
                 bytesBeforeEvents = eventsInterval;
                 host.ProcessPendingEvents();
                 if (host.StopRequested()) {
-                    countStoppingByte(next != run.end());
+                    countStoppingByte(next != end);
                     return;
                 }
             }
@@ -164,9 +173,9 @@ void CloseQuietly(TTextFileWriter& writer) noexcept {
 }
 
 void CopyFile(TConversionHost& host, const std::string& inputName, const std::string& outputName,
-              const TLineBreakConverter& converter) {
-    TTextFileReader reader;
-    TTextFileWriter writer;
+              const TLineBreakConverter& converter, const TConversionSettings& settings) {
+    TTextFileReader reader(settings.BlockSize);
+    TTextFileWriter writer(settings.BlockSize);
     TEventsWhileWaiting events(host);
     reader.SetWaitHandler(&events);
     writer.SetWaitHandler(&events);
@@ -200,7 +209,7 @@ void CopyFile(TConversionHost& host, const std::string& inputName, const std::st
     }
 }
 
-TRunOutcome ConvertAndReport(TConversionHost& host) {
+TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& settings) {
     std::string inputName;
     std::string outputName;
     if (const std::optional<TRunOutcome> refused = CheckNames(host, inputName, outputName)) {
@@ -208,7 +217,7 @@ TRunOutcome ConvertAndReport(TConversionHost& host) {
     }
     host.SetRunning(true);
     const TLineBreakConverter converter(host.GetOutputStyle());
-    CopyFile(host, inputName, outputName, converter);
+    CopyFile(host, inputName, outputName, converter, settings);
     if (host.StopRequested()) {
         host.MakeSound(TBeepKind::Information);
         host.ShowProgress(0);
@@ -223,11 +232,11 @@ TRunOutcome ConvertAndReport(TConversionHost& host) {
 
 }  // namespace
 
-TRunOutcome RunConversion(TConversionHost& host) {
+TRunOutcome RunConversion(TConversionHost& host, const TConversionSettings& settings) {
     host.ClearStopRequest();
     TRunOutcome outcome;
     try {
-        outcome = ConvertAndReport(host);
+        outcome = ConvertAndReport(host, settings);
     } catch (...) {
         host.SetRunning(false);  // a failed run leaves the window usable
         throw;

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "core/LineBreakSearch.h"
 #include "core/LineBreakStyle.h"
 
 namespace kalvento {
 
 // What one input byte becomes: nothing, a line break, the byte, or a line break and the byte.
-// The bytes are packed into one word, first byte lowest, so that building and storing them
-// costs one register and one store on the per-byte path.
+// The bytes are packed into one word, first byte lowest.
 class TConvertedBytes {
 public:
     constexpr TConvertedBytes() = default;
@@ -39,7 +42,8 @@ private:
 };
 
 // Turns every CR LF, lone CR and lone LF into the chosen line break and folds every line before
-// its 81st byte. Fed one byte at a time; it never waits for the next byte to decide.
+// its 81st byte. It never waits for the next byte to decide. ConvertByte is the rule, one byte
+// at a time; ConvertRun applies the same rule to a run of bytes at once, stretch by stretch.
 class TLineBreakConverter {
 public:
     static constexpr int FoldWidth = 80;
@@ -47,13 +51,8 @@ public:
     explicit TLineBreakConverter(TLineBreakStyle style) noexcept;
 
     TConvertedBytes ConvertByte(std::uint8_t byte) noexcept {
-        if (byte > CR) [[likely]] {  // text is nearly all bytes above CR, all of them ordinary
-            return Ordinary(byte);
-        }
         if (byte == LF) {
-            const bool completesPair = FPrevious == TPrevious::CarriageReturn;
-            FPrevious = TPrevious::LineFeed;
-            if (completesPair) {
+            if (std::exchange(FAfterCarriageReturn, false)) {
                 return {};  // the break of this CR LF is out already
             }
             // A lone LF, or one after an LF: a line break of its own, so blank lines survive.
@@ -61,18 +60,11 @@ public:
             return FBreak;
         }
         if (byte == CR) {
-            FPrevious = TPrevious::CarriageReturn;
+            FAfterCarriageReturn = true;
             FColumn = 0;
             return FBreak;
         }
-        return Ordinary(byte);
-    }
-
-private:
-    enum class TPrevious : std::uint8_t { None, CarriageReturn, LineFeed, Other };
-
-    TConvertedBytes Ordinary(std::uint8_t byte) noexcept {
-        FPrevious = TPrevious::Other;
+        FAfterCarriageReturn = false;
         if (++FColumn > FoldWidth) {
             FColumn = 1;  // the fold: this byte begins the next line
             return FBreak.Plus(byte);
@@ -80,9 +72,53 @@ private:
         return TConvertedBytes().Plus(byte);
     }
 
+    // Converts the bytes from next up to end and appends what they become to the sink: its
+    // StretchRoom() is where up to LongestStretch + ScanSlack bytes may be written, of which
+    // CommitStretch(size) keeps the first size; its AppendLineBreak(bytes, size) takes one line
+    // break of one or two bytes. Every input byte whose result is not empty spends one of the
+    // budget; the run stops after the byte that spends the last of it. Returns where it stopped:
+    // end, or the byte after the one that emptied the budget. The ScanSlack bytes behind end
+    // must be readable (a reader's buffer has them); they are never converted.
+    template <class TSink>
+    const std::uint8_t* ConvertRun(const std::uint8_t* next, const std::uint8_t* end,
+                                   std::int64_t& budget, TSink& sink) {
+        while (next != end && budget > 0) {
+            const std::uint8_t byte = *next;
+            if (byte == LF || byte == CR) {
+                ++next;
+                if (byte == LF && std::exchange(FAfterCarriageReturn, false)) {
+                    continue;  // the LF of a CR LF: nothing, and nothing spent
+                }
+                FAfterCarriageReturn = byte == CR;
+                FColumn = 0;
+                sink.AppendLineBreak(FBreakBytes, FBreakSize);
+                --budget;
+                continue;
+            }
+            if (FColumn == FoldWidth) {
+                sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the fold before this byte
+                FColumn = 0;
+            }
+            // Ordinary bytes up to the next line break, the fold or the end of the budget: found
+            // and copied in one pass.
+            const auto most = static_cast<std::size_t>(
+                std::min<std::int64_t>({end - next, FoldWidth - FColumn, budget}));
+            const std::size_t length = CopyUpToLineBreak(next, sink.StretchRoom(), most);
+            sink.CommitStretch(length);
+            FColumn += static_cast<int>(length);
+            budget -= static_cast<std::int64_t>(length);
+            FAfterCarriageReturn = false;
+            next += length;
+        }
+        return next;
+    }
+
+private:
     TConvertedBytes FBreak;
-    int FColumn = 0;
-    TPrevious FPrevious = TPrevious::None;
+    std::uint8_t FBreakBytes[2] = {};
+    std::size_t FBreakSize = 0;
+    int FColumn = 0;  // ordinary bytes on the current output line
+    bool FAfterCarriageReturn = false;
 };
 
 }  // namespace kalvento

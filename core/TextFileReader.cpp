@@ -11,6 +11,10 @@
 
 namespace kalvento {
 
+TTextFileReader::TTextFileReader(std::size_t blockSize) : FBuffer(blockSize, 1 + ScanSlack) {
+    FBuffer[0] = EndMark;
+}
+
 void TTextFileReader::OpenForReading(std::string_view name) {
     FFile.Close();
     FPosition = 0;
@@ -37,7 +41,7 @@ void TTextFileReader::Refill() {
         StayAtEnd();
         return;
     }
-    const long count = ReadSome(FFile.Get(), FBuffer.data(), TextBufferSize);
+    const long count = ReadSome(FFile.Get(), FBuffer.Data(), FBuffer.BlockSize());
     if (count < 0) {
         throw InOutErrorFromSystem(errno);
     }
@@ -54,7 +58,7 @@ std::span<const std::uint8_t> TTextFileReader::TakeRun() {
     if (PeekByte() == EndMark) {
         return {};
     }
-    const std::uint8_t* const start = FBuffer.data() + FPosition;
+    const std::uint8_t* const start = FBuffer.Data() + FPosition;
     // The sentinel behind the valid bytes stops the search at the end of the block.
     const auto* const end =
         static_cast<const std::uint8_t*>(std::memchr(start, EndMark, FCount + 1 - FPosition));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,12 +11,15 @@
 
 namespace kalvento {
 
-// Delivers an existing file one byte at a time through a 128-byte buffer. The input ends at the
-// file's end or at its first EndMark; from then on every read yields EndMark and moves nowhere.
+// Delivers an existing file one byte at a time through a buffer of one block, 128 bytes unless
+// the caller chooses otherwise: one read of the system per block. The input ends at the file's
+// end or at its first EndMark; from then on every read yields EndMark and moves nowhere.
 // Others may read the file meanwhile, but no writer of this program can open it. A pipe, a
 // terminal or a socket is waited on slice by slice, so that a wait can be ended.
 class TTextFileReader {
 public:
+    explicit TTextFileReader(std::size_t blockSize = TextBufferSize);
+
     // Raises EInOutError and stays closed when the file cannot be opened.
     void OpenForReading(std::string_view name);
 
@@ -31,9 +33,10 @@ public:
         return byte;
     }
 
-    // For the per-byte path of a conversion: takes every byte buffered from the read position up
-    // to the next EndMark or the end of the block, refilling first when the buffer is used up.
-    // The bytes count as read. Empty at the end of input, and from then on.
+    // For a conversion: takes every byte buffered from the read position up to the next EndMark
+    // or the end of the block, refilling first when the buffer is used up. The bytes count as
+    // read. Empty at the end of input, and from then on. ScanSlack bytes behind the run can be
+    // read.
     std::span<const std::uint8_t> TakeRun();
 
     // Closes the file; the reader is closed afterwards even when this raises.
@@ -67,9 +70,9 @@ private:
     TFileIdentity FIdentity;
     TWaitHandler* FWaitHandler = nullptr;
     bool FWaitEnded = false;
-    // One byte more than a block: an EndMark always stands behind the valid bytes, so the
-    // per-byte path meets the buffer's end and the input's end with a single comparison.
-    alignas(BlockAlignment) std::array<std::uint8_t, TextBufferSize + 1> FBuffer{EndMark};
+    // One byte more than a block: an EndMark always stands behind the valid bytes, so a search
+    // for the input's end stops at the buffer's end as well.
+    TBlockBuffer FBuffer;
     std::size_t FPosition = 0;
     std::size_t FCount = 0;
 };

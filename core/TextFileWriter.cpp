@@ -11,6 +11,9 @@
 
 namespace kalvento {
 
+TTextFileWriter::TTextFileWriter(std::size_t blockSize)
+    : FBuffer(blockSize, LongestStretch + ScanSlack) {}
+
 void TTextFileWriter::CreateForWriting(std::string_view name, const TFileIdentity* input) {
     FFile.Close();
     FWaiting = 0;
@@ -45,31 +48,35 @@ void TTextFileWriter::HandOver(const std::uint8_t* data, std::size_t size) {
 }
 
 void TTextFileWriter::AppendFilling(const std::uint8_t* data, std::size_t size) {
-    while (size >= TextBufferSize - FWaiting) {
-        const std::size_t free = TextBufferSize - FWaiting;
-        std::memcpy(FBuffer.data() + FWaiting, data, free);
+    const std::size_t block = FBuffer.BlockSize();
+    while (size >= block - FWaiting) {
+        const std::size_t free = block - FWaiting;
+        std::memcpy(FBuffer.Data() + FWaiting, data, free);
         data += free;
         size -= free;
         FWaiting = 0;  // counts as emptied even when the hand-over fails
-        HandOver(FBuffer.data(), TextBufferSize);
+        HandOver(FBuffer.Data(), block);
     }
-    std::memcpy(FBuffer.data() + FWaiting, data, size);
+    std::memcpy(FBuffer.Data() + FWaiting, data, size);
     FWaiting += size;
 }
 
-void TTextFileWriter::HandOverFullBuffer() {
-    const std::size_t behind = FWaiting - TextBufferSize;
-    FWaiting = 0;  // counts as emptied even when the hand-over fails
-    HandOver(FBuffer.data(), TextBufferSize);
-    std::memmove(FBuffer.data(), FBuffer.data() + TextBufferSize, behind);
-    FWaiting = behind;
+void TTextFileWriter::HandOverFullBlock() {
+    const std::size_t block = FBuffer.BlockSize();
+    while (FWaiting >= block) {  // again only for blocks smaller than what went behind
+        const std::size_t behind = FWaiting - block;
+        FWaiting = 0;  // counts as emptied even when the hand-over fails
+        HandOver(FBuffer.Data(), block);
+        std::memmove(FBuffer.Data(), FBuffer.Data() + block, behind);
+        FWaiting = behind;
+    }
 }
 
 void TTextFileWriter::CloseWriter() {
     const std::size_t waiting = std::exchange(FWaiting, 0);
     try {
         if (waiting > 0 && FFile.IsOpen()) {
-            HandOver(FBuffer.data(), waiting);
+            HandOver(FBuffer.Data(), waiting);
         }
     } catch (...) {
         FFile.Close();  // the first failure is the one to tell

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,33 +11,44 @@
 
 namespace kalvento {
 
-// Creates or empties a file and appends bytes to it through a 128-byte buffer, which goes to the
-// system each time it is full and at CloseWriter. Others may read the file, nobody else write it.
-// A pipe, a terminal or a socket is waited on slice by slice, so that a wait can be ended.
+// Creates or empties a file and appends bytes to it through a buffer of one block, 128 bytes
+// unless the caller chooses otherwise, which goes to the system each time it is full and at
+// CloseWriter. Others may read the file, nobody else write it. A pipe, a terminal or a socket is
+// waited on slice by slice, so that a wait can be ended.
 class TTextFileWriter {
 public:
+    explicit TTextFileWriter(std::size_t blockSize = TextBufferSize);
+
     // Takes the file before emptying it, so a file that is held elsewhere keeps its bytes.
     // Raises EInOutError and stays closed when the file cannot be taken; number 32, touching
     // nothing, when it holds the data of the input given (the same file or disk by another name).
     void CreateForWriting(std::string_view name, const TFileIdentity* input = nullptr);
 
     void AppendBytes(const std::uint8_t* data, std::size_t size) {
-        if (size < TextBufferSize - FWaiting) {
-            std::memcpy(FBuffer.data() + FWaiting, data, size);
+        if (size < FBuffer.BlockSize() - FWaiting) [[likely]] {
+            std::memcpy(FBuffer.Data() + FWaiting, data, size);
             FWaiting += size;
             return;
         }
         AppendFilling(data, size);
     }
-    // Up to three bytes packed into a word, first byte lowest: the per-byte path of a conversion.
-    void AppendPacked(std::uint32_t packed, std::size_t size) {
-        if constexpr (std::endian::native == std::endian::big) {
-            packed = __builtin_bswap32(packed);
-        }
-        std::memcpy(FBuffer.data() + FWaiting, &packed, sizeof packed);  // lands in the slack
+
+    // Where a conversion writes a stretch of ordinary bytes, LongestStretch at most, and the
+    // ScanSlack behind them; CommitStretch keeps the first size of them.
+    std::uint8_t* StretchRoom() noexcept { return FBuffer.Data() + FWaiting; }
+    void CommitStretch(std::size_t size) {
         FWaiting += size;
-        if (FWaiting >= TextBufferSize) {
-            HandOverFullBuffer();
+        if (FWaiting >= FBuffer.BlockSize()) [[unlikely]] {
+            HandOverFullBlock();
+        }
+    }
+
+    // A line break of one or two bytes.
+    void AppendLineBreak(const std::uint8_t (&bytes)[2], std::size_t size) {
+        std::memcpy(FBuffer.Data() + FWaiting, bytes, 2);  // may go into the slack
+        FWaiting += size;
+        if (FWaiting >= FBuffer.BlockSize()) [[unlikely]] {
+            HandOverFullBlock();
         }
     }
 
@@ -63,18 +72,16 @@ public:
 private:
     // The slow half of AppendBytes: fills the buffer, hands it over, and goes on with the rest.
     void AppendFilling(const std::uint8_t* data, std::size_t size);
-    // Hands over the first 128 bytes and keeps the few that AppendPacked put behind them.
-    void HandOverFullBuffer();
+    // Hands over the full block and keeps the bytes that went behind it.
+    void HandOverFullBlock();
     // One hand-over to the system: blocking for a plain file, waiting slice by slice otherwise.
     void HandOver(const std::uint8_t* data, std::size_t size);
-
-    static constexpr std::size_t PackedSlack = 3;
 
     TFileDescriptor FFile;
     bool FWaits = false;
     TWaitHandler* FWaitHandler = nullptr;
     bool FWaitEnded = false;
-    alignas(BlockAlignment) std::array<std::uint8_t, TextBufferSize + PackedSlack> FBuffer{};
+    TBlockBuffer FBuffer;
     std::size_t FWaiting = 0;
 };
 

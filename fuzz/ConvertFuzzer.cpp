@@ -1,5 +1,7 @@
-// Feeds a whole input through the converter and checks what must hold of every output: the
-// first byte picks the convention, the rest is the input up to its first Ctrl+Z.
+// Feeds a whole input through the converter and checks what must hold of every output, and that
+// the run-based path a conversion takes gives the same bytes as the byte-at-a-time rule, in
+// blocks and with budgets of every size. The first byte picks the convention, the second the
+// block size, the third the budget; the rest is the input up to its first Ctrl+Z.
 
 #include <cstdint>
 #include <string>
@@ -31,15 +33,20 @@ std::string WithoutBreakBytes(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    if (size < 3) {
         return 0;
     }
     const auto style = static_cast<TLineBreakStyle>(data[0] % 3);
-    std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+    constexpr std::size_t Blocks[] = {1, 127, 128, 129, 65536};
+    const std::size_t block = data[1] < 128 ? Blocks[data[1] % 5] : data[1] - 127u;
+    const std::int64_t budget = data[2] < 128 ? std::int64_t{1} << (data[2] % 13) : data[2] - 127;
+    std::string_view input(reinterpret_cast<const char*>(data + 3), size - 3);
     input = input.substr(0, input.find(static_cast<char>(EndMark)));  // the input ends there
     const std::string_view lineBreak = LineBreakSequence(style);
 
     const std::string output = testing::ConvertWhole(input, style);  // throws past three bytes
+    // Throws where the run-based path spends its budget at another byte.
+    KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(input, style, block, budget) == output);
 
     // The input's line breaks (CR LF, lone CR, lone LF) and the folds its long lines need.
     std::size_t inputBreaks = 0;

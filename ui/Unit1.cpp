@@ -19,6 +19,7 @@
 #include "core/LineBreakAnalysis.h"
 #include "core/OutputNaming.h"
 #include "core/ProcessSetup.h"
+#include "core/TextBuffer.h"
 #include "ui/Desktop.h"
 #include "ui/Fonts.h"
 #include "ui/Gauge.h"
@@ -249,7 +250,8 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    RunAction([this] { RunConversion(*this); });
+    // The classic 128-byte blocks, whatever the default.
+    RunAction([this] { RunConversion(*this, {.BlockSize = TextBufferSize}); });
     if (FEnding) {
         close();  // the window was closed while the run went on; now it may go
     }

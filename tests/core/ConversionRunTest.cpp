@@ -8,6 +8,7 @@
 #include "core/CoreTexts.h"
 #include "core/FileErrors.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TempDir.h"
 
@@ -208,6 +209,53 @@ TEST_F(ConversionRunTest, EventsComeAfterEveryNthWrittenByteWhenTheHostAsks) {
     EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), "abc\r\nde");
     EXPECT_EQ(Host.Status, "変換を中止しました。");
 }
+
+// What a run left behind: its output, every percentage it showed, its rounds of events.
+struct TRunTrace {
+    std::string Output;
+    std::vector<int> Progress;
+    int EventRounds = 0;
+    std::string Status;
+    friend bool operator==(const TRunTrace&, const TRunTrace&) = default;
+    friend void PrintTo(const TRunTrace& t, std::ostream* out) {
+        *out << t.Output.size() << " bytes, " << t.Progress.size() << " percentages, "
+             << t.EventRounds << " rounds, " << t.Status;
+    }
+};
+
+TRunTrace TraceRun(const std::string& content, std::size_t blockSize, int stopInRound) {
+    const TTempDir dir;
+    TRecordingHost host;
+    host.InputName = dir.Write("in.txt", content);
+    host.OutputName = dir.Path("out.txt");
+    host.EventsInterval = 1000;
+    host.StopInEventRound = stopInRound;
+    RunConversion(host, {.BlockSize = blockSize});
+    return {ReadBytes(host.OutputName), host.Progress, host.EventRounds, host.Status};
+}
+
+class BlockSizeTest : public ::testing::TestWithParam<std::size_t> {};
+
+// The block size of the reads and writes changes the speed and nothing else: the same output,
+// the same percentages at the same bytes, the same rounds of events, the same stop.
+TEST_P(BlockSizeTest, ChangesNothingButTheSpeed) {
+    std::string text;
+    for (int line = 0; text.size() < 300000; ++line) {
+        text.append(static_cast<std::size_t>(line * 37 % 190), static_cast<char>('a' + line % 26));
+        text += line % 3 == 0 ? "\r\n" : line % 3 == 1 ? "\n" : "\r";
+    }
+    for (const std::size_t size : {1, 127, 128, 129, 300000}) {
+        const std::string content = text.substr(0, size);
+        const TRunTrace windows = TraceRun(content, TextBufferSize, 0);
+        EXPECT_EQ(windows.Output, testing::ConvertWhole(content)) << size;
+        EXPECT_EQ(TraceRun(content, GetParam(), 0), windows) << size;
+    }
+    const TRunTrace stopped = TraceRun(text, TextBufferSize, 3);
+    EXPECT_EQ(stopped.Status, "変換を中止しました。");
+    EXPECT_EQ(TraceRun(text, GetParam(), 3), stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlockSizeTest, ::testing::Values(1, 127, 129, 4096, 65536));
 
 // A host whose event round fails: the run must still close its files and write what it had.
 class FailingEventsHost : public TRecordingHost {

@@ -67,9 +67,9 @@ public:
 };
 
 // Runs the conversion; the number of the file failure it raised, or none.
-std::optional<int> RunAndCatch(TConversionHost& host) {
+std::optional<int> RunAndCatch(TConversionHost& host, const TConversionSettings& settings = {}) {
     try {
-        RunConversion(host);
+        RunConversion(host, settings);
     } catch (const EInOutError& failure) {
         EXPECT_EQ(failure.what(), InOutErrorMessage(failure.ErrorCode()));
         return failure.ErrorCode();
@@ -115,7 +115,10 @@ private:
     bool FMounted = false;
 };
 
-TEST_F(FaultTest, DiskThatFillsDuringTheCopy) {
+class FullDiskTest : public FaultTest, public ::testing::WithParamInterface<std::size_t> {};
+
+// Whatever the block, the disk holds a beginning of the conversion when it is full.
+TEST_P(FullDiskTest, DiskThatFillsDuringTheCopy) {
     const TSmallDisk disk(Dir.Path("disk"), "64k");
     if (!disk.Mounted()) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
@@ -124,7 +127,7 @@ TEST_F(FaultTest, DiskThatFillsDuringTheCopy) {
     const std::string input = Dir.Write("in.txt", content);
     Host.InputName = input;
     Host.OutputName = Dir.Path("disk/out.txt");
-    EXPECT_EQ(RunAndCatch(Host), 28);
+    EXPECT_EQ(RunAndCatch(Host, {.BlockSize = GetParam()}), 28);
     ExpectSound(input, content);
     const std::string written = ReadBytes(Host.OutputName);
     EXPECT_GT(written.size(), 0u);
@@ -132,6 +135,9 @@ TEST_F(FaultTest, DiskThatFillsDuringTheCopy) {
     EXPECT_EQ(written, ConvertWhole(content).substr(0, written.size()));
     EXPECT_EQ(Host.Status, "変換中　");  // no word of its own: the failure speaks
 }
+
+// The window's blocks, and kalvento-cli's.
+INSTANTIATE_TEST_SUITE_P(Blocks, FullDiskTest, ::testing::Values(128, 65536));
 
 struct TMidwayCase {
     const char* Name;

@@ -9,6 +9,7 @@
 namespace kalvento {
 namespace {
 
+using testing::ConvertInRuns;
 using testing::ConvertWhole;
 
 std::string Bytes(std::size_t count, char byte = 'x') {
@@ -25,9 +26,20 @@ struct TConversionCase {
 
 class LineBreakConverterTest : public ::testing::TestWithParam<TConversionCase> {};
 
+// The block sizes a conversion reads in: single bytes, the window's 128 and its neighbours, and
+// kalvento-cli's 64 KiB; and budgets of bytes between two rounds of events.
+constexpr std::size_t BlockSizes[] = {1, 127, 128, 129, 65536};
+constexpr std::int64_t Budgets[] = {1, 3, 1024, 4096};
+
 TEST_P(LineBreakConverterTest, ConvertsTheWholeInput) {
     const TConversionCase& c = GetParam();
     EXPECT_EQ(ConvertWhole(c.Input, c.Style), c.Expected);
+    for (const std::size_t block : BlockSizes) {
+        for (const std::int64_t budget : Budgets) {
+            EXPECT_EQ(ConvertInRuns(c.Input, c.Style, block, budget), c.Expected)
+                << "blocks of " << block << ", budget " << budget;
+        }
+    }
 }
 
 using enum TLineBreakStyle;
@@ -63,6 +75,43 @@ INSTANTIATE_TEST_SUITE_P(
                         Bytes(80) + "\n" + Bytes(80) + "\r" + Bytes(81),
                         Bytes(80) + "\r" + Bytes(80) + "\r" + Bytes(80) + "\rx"}),
     testing::TCaseName());
+
+// A text that crosses every block boundary with something: breaks of every kind, blank lines,
+// lines of 79 to 81 bytes and far longer, double-byte characters, TAB and NUL.
+std::string AwkwardText(std::size_t size) {
+    const std::string pieces[] = {"\r\n",
+                                  "\r",
+                                  "\n",
+                                  "\n\n",
+                                  "\r\r\n",
+                                  "\t",
+                                  std::string(1, '\0'),
+                                  "\x82\xA0",
+                                  "\xE3\x81\x82",
+                                  Bytes(79),
+                                  Bytes(80),
+                                  Bytes(81),
+                                  Bytes(200, 'y'),
+                                  "z"};
+    std::string text;
+    for (std::size_t i = 0; text.size() < size; ++i) {
+        text += pieces[(i * 7 + i / 3) % std::size(pieces)];
+    }
+    return text;
+}
+
+TEST(RunBasedConversion, AgreesWithTheRuleAcrossEveryBlockBoundary) {
+    const std::string text = AwkwardText(70000);
+    for (const TLineBreakStyle style : {MsDos, Unix, Macintosh}) {
+        const std::string expected = ConvertWhole(text, style);
+        for (const std::size_t block : BlockSizes) {
+            for (const std::int64_t budget : Budgets) {
+                ASSERT_EQ(ConvertInRuns(text, style, block, budget), expected)
+                    << "blocks of " << block << ", budget " << budget;
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kalvento

@@ -61,28 +61,6 @@ TEST(TextFileWriter, KeepsEveryByteInOrderWhateverThePieces) {
     EXPECT_EQ(ReadBytes(name), expected);
 }
 
-// Packed pieces of one to three bytes land across every position of the buffer's edge.
-TEST(TextFileWriter, PackedPiecesKeepEveryByteInOrder) {
-    const TTempDir dir;
-    const std::string name = dir.Path("out.txt");
-    std::string expected;
-    TTextFileWriter writer;
-    writer.CreateForWriting(name);
-    for (std::uint32_t i = 0; expected.size() < 1000; ++i) {
-        const std::uint32_t size = 1 + i % 3;
-        std::uint32_t packed = 0;
-        for (std::uint32_t k = 0; k < size; ++k) {
-            const char byte = static_cast<char>('A' + (expected.size() % 26));
-            packed |= std::uint32_t{static_cast<std::uint8_t>(byte)} << (8 * k);
-            expected += byte;
-        }
-        writer.AppendPacked(packed, size);
-        EXPECT_EQ(FileSize(name), static_cast<long long>(expected.size() / 128 * 128));
-    }
-    writer.CloseWriter();
-    EXPECT_EQ(ReadBytes(name), expected);
-}
-
 TEST(TextFileWriter, EmptiesALongerExistingFile) {
     const TTempDir dir;
     const std::string name = dir.Write("out.txt", Letters(1000));

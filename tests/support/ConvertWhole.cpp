@@ -1,9 +1,12 @@
 #include "tests/support/ConvertWhole.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "core/LineBreakConverter.h"
+#include "core/TextBuffer.h"
 
 namespace kalvento::testing {
 
@@ -18,6 +21,64 @@ std::string ConvertWhole(std::string_view input, TLineBreakStyle style) {
         output += converted.ToString();
     }
     return output;
+}
+
+namespace {
+
+// What the conversion appends to, as a string with the room behind it that a writer has.
+struct TStringSink {
+    std::string Bytes;
+    std::uint8_t* StretchRoom() {
+        Room.assign(LongestStretch + ScanSlack, '\xEE');
+        return reinterpret_cast<std::uint8_t*>(Room.data());
+    }
+    void CommitStretch(std::size_t size) { Bytes.append(Room, 0, size); }
+    void AppendLineBreak(const std::uint8_t (&bytes)[2], std::size_t size) {
+        Bytes.append(reinterpret_cast<const char*>(bytes), size);
+    }
+
+private:
+    std::string Room;
+};
+
+}  // namespace
+
+std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
+                          std::int64_t budget) {
+    TLineBreakConverter converter(style);
+    TLineBreakConverter reference(style);  // one byte at a time, in step with the runs
+    TStringSink sink;
+    std::int64_t left = budget;
+    for (std::size_t start = 0; start < input.size(); start += blockSize) {
+        // A block as a reader holds it: its bytes, then the room behind them that may be read,
+        // filled with line breaks that must never count.
+        const std::string_view bytes = input.substr(start, blockSize);
+        std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
+        block.resize(bytes.size() + ScanSlack, 0x0A);
+        const std::uint8_t* next = block.data();
+        const std::uint8_t* const end = next + bytes.size();
+        while (next != end) {
+            const std::int64_t before = left;
+            const std::uint8_t* const done = converter.ConvertRun(next, end, left, sink);
+            // By the rule, those bytes have as many results with bytes as the budget spent, the
+            // last of them at the byte where the budget ran out.
+            std::int64_t withBytes = 0;
+            bool lastHadBytes = false;
+            for (const std::uint8_t* byte = next; byte != done; ++byte) {
+                lastHadBytes = !reference.ConvertByte(*byte).Empty();
+                withBytes += lastHadBytes ? 1 : 0;
+            }
+            if (done == next || withBytes != before - left || (left == 0 && !lastHadBytes) ||
+                (left > 0 && done != end)) {
+                throw std::logic_error("the run-based path spent its budget at another byte");
+            }
+            next = done;
+            if (left == 0) {
+                left = budget;  // a round of events
+            }
+        }
+    }
+    return sink.Bytes;
 }
 
 }  // namespace kalvento::testing

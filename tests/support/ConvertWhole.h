@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +13,12 @@ namespace kalvento::testing {
 // against which every faster path and every run's output is measured. Throws std::logic_error
 // if one byte ever becomes more than the three bytes the rule allows.
 std::string ConvertWhole(std::string_view input, TLineBreakStyle style = TLineBreakStyle::MsDos);
+
+// The whole input through the run-based path, as a conversion run drives it: in runs of at most
+// blockSize bytes (the reader's blocks), each converted with the given budget of bytes with
+// output between two rounds of events. Throws std::logic_error where the path stops at another
+// byte than the byte-at-a-time rule would have spent its budget at.
+std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
+                          std::int64_t budget);
 
 }  // namespace kalvento::testing
