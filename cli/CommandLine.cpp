@@ -1,31 +1,24 @@
 #include "cli/CommandLine.h"
 
+#include <getopt.h>
+
+#include "cli/Messages.h"
+
 namespace kalvento::cli {
 
-const char* const UsageText =
-    "Usage: kalvento-cli [--to dos|unix|mac] [--yes] INPUT [OUTPUT]\n"
-    "       kalvento-cli --analyse INPUT\n"
-    "       kalvento-cli --name INPUT\n"
-    "\n"
-    "Copies INPUT to OUTPUT, turning every line break (CR LF, CR or LF) into the chosen one and\n"
-    "folding every line at 80 bytes. The input ends at its end or at its first Ctrl+Z (0x1A).\n"
-    "Without OUTPUT the name is INPUT with \"_new\" before its extension.\n"
-    "\n"
-    "  --to dos|unix|mac  the line break to write: CR LF (the default), LF or CR\n"
-    "  --yes              replace an existing OUTPUT without asking\n"
-    "  --analyse          tell which line break INPUT uses, from its first 83 bytes\n"
-    "  --name             print the output name that INPUT would get\n"
-    "  --help, --version  this text, the version\n"
-    "  --                 what follows is a name, even if it begins with '-'\n"
-    "\n"
-    "An existing OUTPUT is replaced only after a yes on the terminal, or with --yes.\n"
-    "Ctrl-C, SIGTERM or SIGHUP stops a conversion, also one that waits on a pipe; OUTPUT\n"
-    "keeps what was converted up to then.\n"
-    "\n"
-    "Exit status: 0 done, 1 refused (a check failed or the answer was no), 2 a file error,\n"
-    "130 stopped (128 + the signal's number: 143 for SIGTERM, 129 for SIGHUP), 64 bad usage.\n";
-
 namespace {
+
+constexpr char ShortOptions[] = "-:t:yhVpqaiAn";
+constexpr int NameAmongOptions = 1;  // getopt's code for a name met before "--"
+
+const option LongOptions[] = {
+    {"to", required_argument, nullptr, 't'}, {"yes", no_argument, nullptr, 'y'},
+    {"help", no_argument, nullptr, 'h'},     {"version", no_argument, nullptr, 'V'},
+    {"preserve", no_argument, nullptr, 'p'}, {"quiet", no_argument, nullptr, 'q'},
+    {"auto", no_argument, nullptr, 'a'},     {"in-place", no_argument, nullptr, 'i'},
+    {"analyse", no_argument, nullptr, 'A'},  {"analyze", no_argument, nullptr, 'A'},
+    {"name", no_argument, nullptr, 'n'},     {nullptr, 0, nullptr, 0},
+};
 
 std::optional<TLineBreakStyle> StyleNamed(const std::string& name) {
     if (name == "dos") {
@@ -44,65 +37,138 @@ TParsedCommandLine Problem(std::string problem) {
     return {std::nullopt, std::move(problem)};
 }
 
-TParsedCommandLine Only(TAction action) {
-    TCommandLine command;
-    command.Action = action;
-    return {command, {}};
+// The option as the user wrote it, for a message about it.
+std::string OptionWritten(char** argv, int optionCode) {
+    const std::string written = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
+    if (written.rfind("--", 0) == 0) {
+        return written.substr(0, written.find('='));
+    }
+    return std::string("-") + static_cast<char>(optionCode);
 }
 
 }  // namespace
 
-TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+TParsedCommandLine ParseCommandLine(int argc, char** argv) {
     TCommandLine command;
-    std::vector<std::string> names;
-    bool namesOnly = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (namesOnly || argument.empty() || argument[0] != '-' || argument == "-") {
-            names.push_back(argument);
-        } else if (argument == "--") {
-            namesOnly = true;
-        } else if (argument == "--help" || argument == "-h") {
-            return Only(TAction::Help);
-        } else if (argument == "--version") {
-            return Only(TAction::Version);
-        } else if (argument == "--yes" || argument == "-y") {
-            command.AssumeYes = true;
-        } else if (argument == "--analyse" || argument == "--analyze") {
-            command.Action = TAction::Analyse;
-        } else if (argument == "--name") {
-            command.Action = TAction::Name;
-        } else if (argument == "--to" || argument.rfind("--to=", 0) == 0) {
-            std::string value;
-            if (argument == "--to") {
-                if (++i == arguments.size()) {
-                    return Problem("--to needs dos, unix or mac");
+    std::optional<TAction> chosen;
+    const auto choose = [&](TAction action) {
+        const bool clash = chosen && *chosen != action;
+        chosen = action;
+        return !clash;
+    };
+    optind = 0;  // a fresh scan, also when called again
+    opterr = 0;  // the messages are ours, in the user's language
+    for (;;) {
+        const int code = ::getopt_long(argc, argv, ShortOptions, LongOptions, nullptr);
+        if (code == -1) {
+            break;
+        }
+        switch (code) {
+            case NameAmongOptions:
+                command.Files.push_back({optarg, std::string_view(optarg) == "-"});
+                break;
+            case 't': {
+                const std::optional<TLineBreakStyle> style = StyleNamed(optarg);
+                if (!style) {
+                    return Problem(Format(_("--to takes dos, unix or mac, not '%s'"), optarg));
                 }
-                value = arguments[i];
-            } else {
-                value = argument.substr(5);
+                command.Style = *style;
+                break;
             }
-            const std::optional<TLineBreakStyle> style = StyleNamed(value);
-            if (!style) {
-                return Problem("--to takes dos, unix or mac, not '" + value + "'");
+            case 'y':
+                command.AssumeYes = true;
+                break;
+            case 'p':
+                command.Preserve = true;
+                break;
+            case 'q':
+                command.Quiet = true;
+                break;
+            case 'h':
+            case 'V':
+                // --help and --version answer at once, whatever else the line holds.
+                return {TCommandLine{.Action = code == 'h' ? TAction::Help : TAction::Version}, {}};
+            case 'a':
+            case 'i':
+            case 'A':
+            case 'n': {
+                const TAction action = code == 'a'   ? TAction::Auto
+                                       : code == 'i' ? TAction::InPlace
+                                       : code == 'A' ? TAction::Analyse
+                                                     : TAction::Name;
+                if (!choose(action)) {
+                    return Problem(
+                        _("only one of --auto, --in-place, --analyse and --name can be given"));
+                }
+                break;
             }
-            command.Style = *style;
-        } else {
-            return Problem("unknown option '" + argument + "'");
+            case ':':
+                return Problem(
+                    Format(_("option '%s' needs a value"), OptionWritten(argv, optopt).c_str()));
+            default:
+                return Problem(Format(_("unknown option '%s'"),
+                                      optopt != 0
+                                          ? (std::string("-") + static_cast<char>(optopt)).c_str()
+                                          : argv[optind - 1]));
         }
     }
-    const std::size_t most = command.Action == TAction::Convert ? 2 : 1;
-    if (names.empty()) {
-        return Problem("no INPUT given");
+    // Everything after "--" is a name, "-" too.
+    for (int i = optind; i < argc; ++i) {
+        command.Files.push_back({argv[i], false});
     }
-    if (names.size() > most) {
-        return Problem("too many names");
+    command.Action = chosen.value_or(TAction::Convert);
+    if (command.Files.empty()) {
+        return Problem(command.Action == TAction::Convert ? _("no INPUT given")
+                                                          : _("no FILE given"));
     }
-    command.Input = names[0];
-    if (names.size() == 2) {
-        command.Output = names[1];
+    if (command.Action == TAction::Convert && command.Files.size() > 2) {
+        return Problem(_("too many names: INPUT and OUTPUT at most"));
     }
     return {command, {}};
+}
+
+}  // namespace kalvento::cli
+
+namespace kalvento::cli {
+
+std::string UsageText() {
+    return _(
+        "Usage: kalvento-cli [OPTION]... INPUT [OUTPUT]\n"
+        "  or:  kalvento-cli [OPTION]... -a|-i FILE...\n"
+        "  or:  kalvento-cli -A|-n FILE...\n"
+        "\n"
+        "Copies INPUT to OUTPUT, turning every line break (CR LF, CR or LF) into the chosen\n"
+        "one and folding every line at 80 bytes. The input ends at its end or at its first\n"
+        "Ctrl+Z (0x1A). Without OUTPUT the name is INPUT with \"_new\" before its\n"
+        "extension. \"-\" as INPUT reads standard input, as OUTPUT writes standard output;\n"
+        "without OUTPUT, standard input goes to standard output.\n"
+        "\n"
+        "  -t, --to=dos|unix|mac   the line break to write: CR LF (the default), LF or CR\n"
+        "  -y, --yes               replace an existing OUTPUT without asking; convert a\n"
+        "                          FILE with several hard links in place all the same\n"
+        "  -a, --auto FILE...      convert each FILE to the name that INPUT alone would\n"
+        "                          get, and go on past a FILE that fails\n"
+        "  -i, --in-place FILE...  replace each FILE with its conversion, once it is\n"
+        "                          complete; a stop or a failure leaves FILE as it was\n"
+        "  -p, --preserve          give OUTPUT the permissions and times of INPUT\n"
+        "  -q, --quiet             no message when a conversion is complete\n"
+
+        "  -A, --analyse FILE...   tell which line break each FILE uses, from its first\n"
+        "                          83 bytes\n"
+        "  -n, --name FILE...      print the output name each FILE would get\n"
+
+        "  -h, --help              this text\n"
+        "  -V, --version           the version\n"
+        "  --                      what follows is a name, even \"-\" or one beginning\n"
+        "                          with '-'\n"
+        "\n"
+        "An existing OUTPUT is replaced only after a yes on the terminal, or with --yes.\n"
+        "Ctrl-C, SIGTERM or SIGHUP stops a conversion, also one that waits on a pipe;\n"
+        "OUTPUT keeps what was converted up to then.\n"
+        "\n"
+        "Exit status: 0 done, 1 refused (a check failed or the answer was no), 2 a file\n"
+        "error, 128 + the signal's number when stopped (130 for Ctrl-C), 64 bad usage.\n"
+        "With several FILEs, the worst of them.\n");
 }
 
 }  // namespace kalvento::cli

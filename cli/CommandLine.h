@@ -8,25 +8,37 @@
 
 namespace kalvento::cli {
 
-enum class TAction { Convert, Analyse, Name, Help, Version };
+enum class TAction { Convert, Auto, InPlace, Analyse, Name, Help, Version };
+
+// A name on the command line; "-" before "--" stands for standard input or output.
+struct TFileArgument {
+    std::string Name = {};
+    bool Standard = false;
+
+    friend bool operator==(const TFileArgument&, const TFileArgument&) = default;
+};
 
 // What the command line asks for. Names are taken as the bytes given.
 struct TCommandLine {
     TAction Action = TAction::Convert;
     TLineBreakStyle Style = TLineBreakStyle::MsDos;
     bool AssumeYes = false;
-    std::string Input;
-    std::optional<std::string> Output;
+    bool Preserve = false;
+    bool Quiet = false;
+    std::vector<TFileArgument> Files = {};  // INPUT [OUTPUT] for Convert, FILE... for the others
 };
 
-// The parsed command line, or the reason it cannot be parsed.
+// The parsed command line, or the reason it cannot be parsed, in the user's language.
 struct TParsedCommandLine {
     std::optional<TCommandLine> Command;
     std::string Problem;
 };
 
-TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// Parses the arguments after the program's name with getopt_long: short options combine
+// (-yt unix), long ones take "=" or the next argument, and options may follow names.
+TParsedCommandLine ParseCommandLine(int argc, char** argv);
 
-extern const char* const UsageText;
+// The --help text, in the user's language.
+std::string UsageText();
 
 }  // namespace kalvento::cli

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/Messages.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
-#include "core/CoreTexts.h"
 
 namespace kalvento::cli {
 
@@ -29,20 +29,27 @@ bool ReadAnswer(std::string& answer) {
     }
 }
 
+bool AnswersYes(const std::string& answer) {
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == _("yes") ||
+           answer == "はい";
+}
+
+bool AnswersNo(const std::string& answer) {
+    return answer == "n" || answer == "N" || answer == "no" || answer == _("no") ||
+           answer == "いいえ";
+}
+
 }  // namespace
 
 TTerminalHost::TTerminalHost(TSettings settings) : FSettings(std::move(settings)) {}
 
-void TTerminalHost::SetStatusText(std::string_view text) {
-    FStatus = text;
-    if (FSettings.Interactive) {
-        DrawProgress();
-    }
-}
-
 void TTerminalHost::ShowProgress(int percent) {
-    FPercent = std::clamp(percent, 0, 100);
-    if (FSettings.Interactive) {
+    percent = std::clamp(percent, 0, 100);
+    if (percent == FPercent) {
+        return;
+    }
+    FPercent = percent;
+    if (FSettings.ShowsProgress && FRunning) {
         DrawProgress();
     }
 }
@@ -50,7 +57,8 @@ void TTerminalHost::ShowProgress(int percent) {
 void TTerminalHost::DrawProgress() {
     constexpr int Width = 30;
     const int filled = FPercent * Width / 100;
-    std::cerr << '\r' << FStatus << " [" << std::string(static_cast<std::size_t>(filled), '#')
+    std::cerr << '\r' << MessageStart() << FSettings.ProgressLabel << " ["
+              << std::string(static_cast<std::size_t>(filled), '#')
               << std::string(static_cast<std::size_t>(Width - filled), '.') << "] " << FPercent
               << "%  " << std::flush;
     FProgressShown = true;
@@ -63,45 +71,43 @@ void TTerminalHost::EndProgressLine() {
     }
 }
 
-void TTerminalHost::ShowNotice(std::string_view text) {
-    EndProgressLine();
-    std::cerr << TerminalLine(text) << std::endl;
-}
-
 TQuestionAnswer TTerminalHost::AskYesNo(std::string_view) {
     EndProgressLine();
     if (FSettings.AssumeYes) {
         return TQuestionAnswer::Yes;
     }
-    // The core's question, with the name as the terminal can show it: the user must read the
-    // name of the file that will be replaced, not what its bytes make the terminal do.
-    const std::string shownName = ShownName(FSettings.OutputName, STDERR_FILENO);
-    std::cerr << TerminalLine(texts::OutputExistsQuestion(shownName));
-    if (!FSettings.Interactive) {
-        std::cerr << " いいえ (no terminal to ask on; --yes replaces it)" << std::endl;
+    // The user must read the name of the file that will be replaced, not what its bytes make
+    // the terminal do.
+    const std::string question =
+        MessageStart() + Format(_("%s already exists. Replace it?"),
+                                ShownName(FSettings.OutputName, STDERR_FILENO).c_str());
+    if (!FSettings.CanAsk) {
+        std::cerr << question << ' ' << _("no (no terminal to ask on; --yes replaces it)")
+                  << std::endl;
         return TQuestionAnswer::Closed;
     }
     for (;;) {
-        std::cerr << " [はい(y)/いいえ(n)] " << std::flush;
+        std::cerr << question << ' ' << _("[y/n]") << ' ' << std::flush;
         std::string answer;
         if (!ReadAnswer(answer) || StopSignal() != 0) {
             std::cerr << std::endl;
             return TQuestionAnswer::Closed;
         }
-        if (answer == "y" || answer == "Y" || answer == "yes" || answer == "はい") {
+        if (AnswersYes(answer)) {
             return TQuestionAnswer::Yes;
         }
-        if (answer == "n" || answer == "N" || answer == "no" || answer == "いいえ") {
+        if (AnswersNo(answer)) {
             return TQuestionAnswer::No;
         }
     }
 }
 
-void TTerminalHost::MakeSound(TBeepKind) {
-    // No sound on a terminal: a beep in a script's log helps nobody.
-}
-
 void TTerminalHost::SetRunning(bool running) {
+    FRunning = running;
+    if (running && FSettings.ShowsProgress) {
+        FPercent = std::max(FPercent, 0);
+        DrawProgress();
+    }
     if (!running) {
         EndProgressLine();
     }

@@ -6,17 +6,20 @@
 
 namespace kalvento::cli {
 
-// The core's host on a terminal: the names come from the command line, the core's texts go to
-// standard error, the question is asked on the terminal, and a stop signal (Ctrl-C, SIGTERM,
-// SIGHUP) asks the run to stop.
+// The core's host on a terminal: the names come from the command line, the question is asked on
+// the terminal, a progress bar runs on standard error, and a stop signal (Ctrl-C, SIGTERM, SIGHUP)
+// asks the run to stop. The core's boxes and status texts are the window's: on a terminal,
+// kalvento-cli tells what happened from each action's outcome, in the user's language.
 class TTerminalHost final : public TConversionHost {
 public:
     struct TSettings {
-        std::string InputName;
-        std::string OutputName;
+        std::string InputName = {};
+        std::string OutputName = {};
         TLineBreakStyle Style = TLineBreakStyle::MsDos;
         bool AssumeYes = false;
-        bool Interactive = false;  // a terminal to ask on and draw progress on
+        bool CanAsk = false;             // a terminal to ask on, which is not the input's
+        bool ShowsProgress = false;      // standard error is a terminal, and not under the data
+        std::string ProgressLabel = {};  // what the progress bar is about
     };
 
     explicit TTerminalHost(TSettings settings);
@@ -25,11 +28,11 @@ public:
     std::string GetOutputName() const override { return FSettings.OutputName; }
     void SetOutputName(std::string_view name) override { FSettings.OutputName = name; }
     TLineBreakStyle GetOutputStyle() const override { return FSettings.Style; }
-    void SetStatusText(std::string_view text) override;
+    void SetStatusText(std::string_view) override {}
     void ShowProgress(int percent) override;
-    void ShowNotice(std::string_view text) override;
-    TQuestionAnswer AskYesNo(std::string_view text) override;
-    void MakeSound(TBeepKind kind) override;
+    void ShowNotice(std::string_view) override {}
+    TQuestionAnswer AskYesNo(std::string_view) override;
+    void MakeSound(TBeepKind) override {}  // a beep in a script's log helps nobody
     void SetRunning(bool running) override;
     void ProcessPendingEvents() override;
     int PendingEventsInterval() const override { return 4096; }
@@ -43,9 +46,9 @@ private:
 
     TSettings FSettings;
     bool FStopRequested = false;
+    bool FRunning = false;
     bool FProgressShown = false;
-    int FPercent = 0;
-    std::string FStatus;
+    int FPercent = -1;
 };
 
 }  // namespace kalvento::cli

@@ -9,28 +9,6 @@ namespace kalvento::cli {
 
 namespace {
 
-constexpr std::string_view IdeographicSpace = "\xE3\x80\x80";
-
-void DropFraming(std::string_view& text) {
-    if (text.starts_with("\r\n")) {
-        text.remove_prefix(2);
-        while (text.starts_with(IdeographicSpace)) {
-            text.remove_prefix(IdeographicSpace.size());
-        }
-    }
-    std::string_view end = text;
-    if (end.ends_with("\r\n ")) {  // the closing box's text ends with one more space
-        end.remove_suffix(1);
-    }
-    if (end.ends_with("\r\n")) {
-        end.remove_suffix(2);
-        while (end.ends_with(IdeographicSpace)) {
-            end.remove_suffix(IdeographicSpace.size());
-        }
-        text = end;
-    }
-}
-
 void AppendEscape(std::string& shown, unsigned char byte) {
     switch (byte) {
         case '\a':
@@ -63,22 +41,6 @@ void AppendEscape(std::string& shown, unsigned char byte) {
 }
 
 }  // namespace
-
-std::string TerminalLine(std::string_view text) {
-    DropFraming(text);
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            line += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            line += text[i];
-        }
-    }
-    return line;
-}
 
 std::string EscapedName(std::string_view name) {
     std::string shown;

@@ -5,11 +5,6 @@
 
 namespace kalvento::cli {
 
-// A core text as a terminal line: the framing of its box (CR LF and the ideographic spaces just
-// inside it, at either end) dropped, every CR LF inside it turned into LF. Nothing else is
-// trimmed: a name inside the text keeps its spaces.
-std::string TerminalLine(std::string_view text);
-
 // A file name as it may be shown on the given descriptor. On a terminal, the bytes that would
 // drive it (CR, ESC, every control and every byte that is no printable character of the
 // locale) and the backslash are written as escapes, as `ls -b` writes them, so that the user

@@ -65,29 +65,33 @@ private:
     std::int64_t FUntilNextStep;
 };
 
-// The checks before anything changes, in their order: the outcome when the run ends here.
-std::optional<TRunOutcome> CheckNames(TConversionHost& host, std::string& inputName,
-                                      std::string& outputName) {
+// The checks before anything changes, in their order: the outcome when the run ends here. A check
+// of a name applies where the run has a name: standard input and output have none, and a
+// replacement is the input's own file.
+std::optional<TRunOutcome> CheckNames(TConversionHost& host, const TConversionSettings& settings,
+                                      std::string& inputName, std::string& outputName) {
     const auto refuse = [&](TBeepKind sound, TRefusal refusal) {
         host.MakeSound(sound);
         host.ShowNotice(texts::RefusalText(refusal));
         return TRunOutcome::Refused(refusal);
     };
+    const bool namedInput = settings.Input == TInputFrom::NamedFile;
+    const bool namedOutput = settings.Output == TOutputTo::NamedFile;
     inputName = host.GetInputName();
-    if (inputName.empty()) {
+    if (namedInput && inputName.empty()) {
         return refuse(TBeepKind::Warning, TRefusal::InputNameMissing);
     }
     outputName = host.GetOutputName();
-    if (outputName.empty()) {
+    if (namedOutput && outputName.empty()) {
         return refuse(TBeepKind::Question, TRefusal::OutputNameMissing);
     }
-    if (inputName == outputName) {
+    if (namedInput && namedOutput && inputName == outputName) {
         return refuse(TBeepKind::Question, TRefusal::SameNames);
     }
-    if (!IsExistingFile(inputName)) {
+    if (namedInput && !IsExistingFile(inputName)) {
         return refuse(TBeepKind::Question, TRefusal::InputFileMissing);
     }
-    if (IsExistingFile(outputName)) {
+    if (namedOutput && IsExistingFile(outputName)) {
         host.MakeSound(TBeepKind::Question);
         // A box closed without an answer is no consent to replace the file.
         if (host.AskYesNo(texts::OutputExistsQuestion(outputName)) != TQuestionAnswer::Yes) {
@@ -172,53 +176,98 @@ void CloseQuietly(TTextFileWriter& writer) noexcept {
     }
 }
 
-void CopyFile(TConversionHost& host, const std::string& inputName, const std::string& outputName,
-              const TLineBreakConverter& converter, const TConversionSettings& settings) {
-    TTextFileReader reader(settings.BlockSize);
-    TTextFileWriter writer(settings.BlockSize);
-    TEventsWhileWaiting events(host);
-    reader.SetWaitHandler(&events);
-    writer.SetWaitHandler(&events);
-    try {
+// Opens the input, measures it where it can be measured, and shows 0.
+std::optional<std::int64_t> OpenInput(TConversionHost& host, TTextFileReader& reader,
+                                      const std::string& inputName,
+                                      const TConversionSettings& settings) {
+    std::optional<std::int64_t> size;
+    if (settings.Input == TInputFrom::StandardInput) {
+        reader.OpenStandardInput();  // it cannot be opened again: measured as it stands
+        size = reader.BytesToEnd();
+    } else {
         reader.OpenForReading(inputName);
-        std::optional<std::int64_t> size;
         if (reader.Identity().HoldsItsData()) {
             // A file keeps its bytes: measured, then read again from its start.
             size = QueryFileSize(inputName);
             reader.CloseReader();
             host.ShowProgress(0);
             reader.OpenForReading(inputName);
-        } else {
-            // What a pipe, a terminal or a socket has delivered is gone from it: such an input is
-            // opened once, and its length is known only at its end.
-            host.ShowProgress(0);
+            return size;
         }
-        writer.CreateForWriting(outputName, &reader.Identity());
+        // What a pipe, a terminal or a socket has delivered is gone from it: such an input is
+        // opened once, and its length is known only at its end.
+    }
+    host.ShowProgress(0);
+    return size;
+}
+
+void OpenOutput(TTextFileWriter& writer, const TTextFileReader& reader,
+                const std::string& inputName, const std::string& outputName,
+                const TConversionSettings& settings) {
+    switch (settings.Output) {
+        case TOutputTo::NamedFile:
+            writer.CreateForWriting(outputName, &reader.Identity());
+            return;
+        case TOutputTo::StandardOutput:
+            writer.OpenStandardOutput(&reader.Identity());
+            return;
+        case TOutputTo::ReplacedInput:
+            writer.CreateReplacing(inputName);
+            return;
+    }
+}
+
+// The copy from opening to closing; true when it was stopped. A replacement takes the input's
+// place only when the run was not stopped, decided once, before it does.
+bool CopyFile(TConversionHost& host, const std::string& inputName, const std::string& outputName,
+              const TLineBreakConverter& converter, const TConversionSettings& settings) {
+    TTextFileReader reader(settings.BlockSize);
+    TTextFileWriter writer(settings.BlockSize);
+    TEventsWhileWaiting events(host);
+    reader.SetWaitHandler(&events);
+    writer.SetWaitHandler(&events);
+    const bool replacing = settings.Output == TOutputTo::ReplacedInput;
+    try {
+        const std::optional<std::int64_t> size = OpenInput(host, reader, inputName, settings);
+        OpenOutput(writer, reader, inputName, outputName, settings);
         host.SetStatusText(texts::StatusConverting);
         CopyBytes(host, reader, writer, converter, size);
         reader.CloseReader();
+        if (replacing) {
+            const bool stopped = host.StopRequested();
+            if (stopped) {
+                writer.Abandon();
+            } else {
+                writer.CloseWriter();
+            }
+            return stopped;
+        }
         writer.CloseWriter();
     } catch (...) {
         if (reader.IsOpen()) {
             CloseQuietly(reader);
         }
-        if (writer.IsOpen()) {
+        if (replacing) {
+            writer.Abandon();  // the input stays as it was
+        } else if (writer.IsOpen()) {
             CloseQuietly(writer);
         }
         throw;
     }
+    // Also a stop in the events after the last byte, or during the wait for the output's room.
+    return host.StopRequested();
 }
 
 TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& settings) {
     std::string inputName;
     std::string outputName;
-    if (const std::optional<TRunOutcome> refused = CheckNames(host, inputName, outputName)) {
+    if (const std::optional<TRunOutcome> refused =
+            CheckNames(host, settings, inputName, outputName)) {
         return *refused;
     }
     host.SetRunning(true);
     const TLineBreakConverter converter(host.GetOutputStyle());
-    CopyFile(host, inputName, outputName, converter, settings);
-    if (host.StopRequested()) {
+    if (CopyFile(host, inputName, outputName, converter, settings)) {
         host.MakeSound(TBeepKind::Information);
         host.ShowProgress(0);
         host.SetStatusText(texts::StatusStopped);

@@ -42,6 +42,15 @@ std::optional<TLineBreakStyle> DetectLineBreakStyle(std::string_view sample,
     return std::nullopt;
 }
 
+std::string ReadAnalysisSample(TTextFileReader& reader) {
+    std::string sample;
+    // No end test: past the end the reader yields EndMark, which is no line break.
+    for (std::size_t i = 0; i < AnalysisSampleSize; ++i) {
+        sample += static_cast<char>(reader.ReadByte());
+    }
+    return sample;
+}
+
 TAnalysisOutcome AnalyseInputFile(TConversionHost& host, const TLeadByteSet& leadBytes) {
     const TCheckedInput input = CheckInputFile(host);
     if (input.Refusal) {
@@ -49,11 +58,7 @@ TAnalysisOutcome AnalyseInputFile(TConversionHost& host, const TLeadByteSet& lea
     }
     TTextFileReader reader;
     reader.OpenForReading(input.Name);
-    std::string sample;
-    // No end test: past the end the reader yields EndMark, which is no line break.
-    for (std::size_t i = 0; i < AnalysisSampleSize; ++i) {
-        sample += static_cast<char>(reader.ReadByte());
-    }
+    const std::string sample = ReadAnalysisSample(reader);
     reader.CloseReader();
     return {std::nullopt, DetectLineBreakStyle(sample, leadBytes)};
 }

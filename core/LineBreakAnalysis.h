@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/ActionOutcome.h"
 #include "core/ConversionHost.h"
 #include "core/LeadByteSet.h"
 #include "core/LineBreakStyle.h"
+#include "core/TextFileReader.h"
 
 namespace kalvento {
 
@@ -19,6 +21,10 @@ inline constexpr std::size_t AnalysisSampleSize = 83;
 // byte of a double-byte character does not count.
 std::optional<TLineBreakStyle> DetectLineBreakStyle(
     std::string_view sample, const TLeadByteSet& leadBytes = SystemLeadByteSet());
+
+// The sample of an open input: exactly 83 reads, whatever the input holds; past its end every
+// read gives EndMark.
+std::string ReadAnalysisSample(TTextFileReader& reader);
 
 // The analysis without its report: checks the input name (a refusal is told, as always), reads
 // the file's first 83 bytes and returns the verdict. Changes nothing. A file failure is not

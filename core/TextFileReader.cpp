@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +26,44 @@ void TTextFileReader::OpenForReading(std::string_view name) {
     TOpenedFile opened = OpenLocked(name, O_RDONLY, TFileLock::Shared);
     FFile = std::move(opened.File);
     FIdentity = opened.Identity;
+}
+
+void TTextFileReader::OpenStandardInput() {
+    FFile.Close();
+    FPosition = 0;
+    FCount = 0;
+    FBuffer[0] = EndMark;
+    FWaitEnded = false;
+    TFileDescriptor file(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
+        throw InOutErrorFromSystem(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw EInOutError(AccessDeniedCode, InOutErrorMessage(AccessDeniedCode));
+    }
+    FFile = std::move(file);
+    FIdentity = TFileIdentity::Of(info);
+}
+
+std::optional<std::int64_t> TTextFileReader::BytesToEnd() const {
+    if (!FIdentity.HoldsItsData()) {
+        return std::nullopt;
+    }
+    const off_t here = ::lseek(FFile.Get(), 0, SEEK_CUR);
+    struct stat info {};
+    if (here < 0 || ::fstat(FFile.Get(), &info) != 0) {
+        return std::nullopt;
+    }
+    off_t end = info.st_size;
+    if (FIdentity.Kind() == TFileIdentity::TKind::BlockDevice) {
+        // A disk's end is found by going there; the position goes back where it was.
+        end = ::lseek(FFile.Get(), 0, SEEK_END);
+        if (end < 0 || ::lseek(FFile.Get(), here, SEEK_SET) < 0) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::int64_t>(end > here ? end - here : 0);
 }
 
 void TTextFileReader::StayAtEnd() noexcept {

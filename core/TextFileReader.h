@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -22,6 +23,14 @@ public:
 
     // Raises EInOutError and stays closed when the file cannot be opened.
     void OpenForReading(std::string_view name);
+
+    // Reads standard input, as this process holds it, from where it stands; never locked, since
+    // the lock would outlive this reader in the other holders of the descriptor.
+    void OpenStandardInput();
+
+    // For a plain file or a disk, the bytes from the read position of the system to the end;
+    // none for anything else, whose end nobody knows.
+    std::optional<std::int64_t> BytesToEnd() const;
 
     bool AtEnd() { return PeekByte() == EndMark; }
 

@@ -1,6 +1,7 @@
 #include "core/TextFileWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +16,7 @@ TTextFileWriter::TTextFileWriter(std::size_t blockSize)
     : FBuffer(blockSize, LongestStretch + ScanSlack) {}
 
 void TTextFileWriter::CreateForWriting(std::string_view name, const TFileIdentity* input) {
-    FFile.Close();
-    FWaiting = 0;
+    Abandon();
     FWaitEnded = false;
     // No O_TRUNC: emptying waits until the lock shows that nobody else holds the file.
     TOpenedFile opened = OpenLocked(name, O_WRONLY | O_CREAT, TFileLock::Exclusive);
@@ -32,6 +32,38 @@ void TTextFileWriter::CreateForWriting(std::string_view name, const TFileIdentit
     }
     FWaits = !opened.Identity.HoldsItsData();
     FFile = std::move(opened.File);
+}
+
+void TTextFileWriter::OpenStandardOutput(const TFileIdentity* input) {
+    Abandon();
+    FWaitEnded = false;
+    TFileDescriptor file(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
+        throw InOutErrorFromSystem(errno);
+    }
+    const TFileIdentity identity = TFileIdentity::Of(info);
+    // Appending the conversion to its own input would never end.
+    if (input != nullptr && identity.SharesDataWith(*input)) {
+        throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode));
+    }
+    FWaits = !identity.HoldsItsData();
+    FFile = std::move(file);
+}
+
+void TTextFileWriter::CreateReplacing(std::string_view name) {
+    Abandon();
+    FWaitEnded = false;
+    auto replacement = std::make_unique<TFileReplacement>(name);
+    FFile = replacement->TakeFile();
+    FReplacement = std::move(replacement);
+    FWaits = false;
+}
+
+void TTextFileWriter::Abandon() noexcept {
+    FWaiting = 0;
+    FFile.Close();
+    FReplacement.reset();
 }
 
 void TTextFileWriter::HandOver(const std::uint8_t* data, std::size_t size) {
@@ -78,10 +110,14 @@ void TTextFileWriter::CloseWriter() {
         if (waiting > 0 && FFile.IsOpen()) {
             HandOver(FBuffer.Data(), waiting);
         }
+        if (FReplacement != nullptr) {
+            FReplacement->Commit(FFile.Get());
+        }
     } catch (...) {
-        FFile.Close();  // the first failure is the one to tell
+        Abandon();  // the first failure is the one to tell
         throw;
     }
+    FReplacement.reset();
     if (const int error = FFile.Close(); error != 0) {
         throw InOutErrorFromSystem(error);
     }

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "core/FileDescriptor.h"
 #include "core/FileIdentity.h"
+#include "core/FileReplacement.h"
 #include "core/TextBuffer.h"
 
 namespace kalvento {
@@ -58,8 +60,19 @@ public:
         }
     }
 
+    // Writes to standard output, as this process holds it: never emptied, never locked, and
+    // refused with 32 when it is the input given.
+    void OpenStandardOutput(const TFileIdentity* input = nullptr);
+
+    // Writes a new file that replaces the named plain file at CloseWriter, and only then.
+    void CreateReplacing(std::string_view name);
+
     // Writes what is waiting, then closes; the writer is closed afterwards even when this raises.
+    // A replacement takes the old file's place now, or, when anything fails, not at all.
     void CloseWriter();
+
+    // Closes without writing what is waiting; a replacement is dropped and leaves nothing.
+    void Abandon() noexcept;
 
     bool IsOpen() const noexcept { return FFile.IsOpen(); }
 
@@ -78,6 +91,7 @@ private:
     void HandOver(const std::uint8_t* data, std::size_t size);
 
     TFileDescriptor FFile;
+    std::unique_ptr<TFileReplacement> FReplacement;
     bool FWaits = false;
     TWaitHandler* FWaitHandler = nullptr;
     bool FWaitEnded = false;

@@ -1,5 +1,5 @@
 # The Debian packages each command needs; sourced by the other scripts.
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libcanberra-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config gettext qt6-base-dev libcanberra-dev)
 # What the window needs at run time: Japanese and heavy fonts, Qt's Japanese texts, the
 # freedesktop sounds, and xdg-open for the help file.
 RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound-theme-freedesktop
@@ -8,7 +8,7 @@ RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils)
 # The fuzz targets need clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-TEST_PACKAGES=(libgtest-dev "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}")
+TEST_PACKAGES=(libgtest-dev locales "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}")
 
 # Installs those of the named packages that are missing; does nothing when all are there.
 install_missing_packages() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/FileDescriptor.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ConvertWhole.h"
@@ -28,139 +29,244 @@ namespace {
 using testing::ReadBytes;
 using testing::TTempDir;
 
+using testing::RunCli;
 using testing::RunProgram;
+using testing::TLanguage;
 using testing::TProgramResult;
 
-// Runs the program in the folder, without a terminal: standard input is empty.
-TProgramResult RunCli(const TTempDir& dir, std::vector<std::string> arguments) {
-    return RunProgram(KALVENTO_CLI_PATH, {.Arguments = std::move(arguments), .Folder = dir.Path()});
-}
+// What a run shows in one language: all of standard output, and a part of standard error; an
+// empty part means that standard error is empty.
+struct TTexts {
+    std::string Out = {};
+    std::string ErrPart = {};
+};
 
 struct TCliCase {
     const char* Name;
     friend void PrintTo(const TCliCase& c, std::ostream* out) { *out << c.Name; }
     std::vector<std::string> Arguments = {};
     int Status = 0;
-    std::string Out = {};         // all of standard output
-    std::string ErrPart = {};     // a part of standard error; empty: standard error must be empty
+    TTexts Japanese = {};
+    TTexts English = {};
     std::string OutputFile = {};  // a file that must hold Written afterwards; empty: none
     std::string Written = {};
 };
 
 class CliStatusTest : public ::testing::TestWithParam<TCliCase> {};
 
+// The same statuses and files in both languages, and every text in the one of the locale.
 TEST_P(CliStatusTest, ExitsWithTheStatusAndTheText) {
-    const TTempDir dir;
-    dir.Write("in.txt", "one\ntwo\r\nthree");
-    dir.Write("old.txt", "old");
-    std::filesystem::create_directory(dir.Path("folder"));
     const TCliCase& c = GetParam();
-    const TProgramResult outcome = RunCli(dir, c.Arguments);
-    EXPECT_EQ(outcome.Status, c.Status) << outcome.Err;
-    EXPECT_EQ(outcome.Out, c.Out);
-    if (c.ErrPart.empty()) {
-        EXPECT_EQ(outcome.Err, "");
-    } else {
-        EXPECT_NE(outcome.Err.find(c.ErrPart), std::string::npos) << outcome.Err;
+    for (const TLanguage language : {TLanguage::Japanese, TLanguage::English}) {
+        SCOPED_TRACE(language == TLanguage::Japanese ? "Japanese" : "English");
+        const TTempDir dir;
+        dir.Write("in.txt", "one\ntwo\r\nthree");
+        dir.Write("old.txt", "old");
+        std::filesystem::create_directory(dir.Path("folder"));
+        const TProgramResult outcome = RunCli(dir, c.Arguments, language);
+        const TTexts& texts = language == TLanguage::Japanese ? c.Japanese : c.English;
+        EXPECT_EQ(outcome.Status, c.Status) << outcome.Err;
+        EXPECT_EQ(outcome.Out, texts.Out);
+        if (texts.ErrPart.empty()) {
+            EXPECT_EQ(outcome.Err, "");
+        } else {
+            EXPECT_NE(outcome.Err.find(texts.ErrPart), std::string::npos) << outcome.Err;
+        }
+        if (!c.OutputFile.empty()) {
+            EXPECT_EQ(ReadBytes(dir.Path(c.OutputFile)), c.Written);
+        }
+        EXPECT_EQ(ReadBytes(dir.Path("in.txt")), "one\ntwo\r\nthree");
     }
-    if (!c.OutputFile.empty()) {
-        EXPECT_EQ(ReadBytes(dir.Path(c.OutputFile)), c.Written);
-    }
-    EXPECT_EQ(ReadBytes(dir.Path("in.txt")), "one\ntwo\r\nthree");
 }
 
-const std::string Complete = "変換が終了しました。";
-const std::string NotFound = "指定された変換元ファイルがみつかりません。";
+const TTexts Complete{.ErrPart = "kalvento-cli: 変換が終了しました。\n"};
+const TTexts CompleteEn{.ErrPart = "kalvento-cli: conversion complete\n"};
+const TTexts NotFound{.ErrPart = "kalvento-cli: 指定された変換元ファイルがみつかりません。\n"};
+const TTexts NotFoundEn{.ErrPart = "kalvento-cli: the input file was not found\n"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliStatusTest,
     ::testing::Values(
         TCliCase{.Name = "DerivedNameAndMsDosByDefault",
                  .Arguments = {"in.txt"},
-                 .ErrPart = Complete,
+                 .Japanese = Complete,
+                 .English = CompleteEn,
                  .OutputFile = "in_new.txt",
                  .Written = "one\r\ntwo\r\nthree"},
         TCliCase{.Name = "ChosenConvention",
                  .Arguments = {"--to", "mac", "in.txt", "out.txt"},
-                 .ErrPart = Complete,
+                 .Japanese = Complete,
+                 .English = CompleteEn,
                  .OutputFile = "out.txt",
                  .Written = "one\rtwo\rthree"},
         TCliCase{.Name = "ConventionWithEquals",
                  .Arguments = {"--to=unix", "in.txt", "out.txt"},
-                 .ErrPart = Complete,
+                 .Japanese = Complete,
+                 .English = CompleteEn,
                  .OutputFile = "out.txt",
                  .Written = "one\ntwo\nthree"},
+        TCliCase{.Name = "ShortOptionsCombine",
+                 .Arguments = {"-yt", "unix", "in.txt", "old.txt"},
+                 .Japanese = Complete,
+                 .English = CompleteEn,
+                 .OutputFile = "old.txt",
+                 .Written = "one\ntwo\nthree"},
+        TCliCase{.Name = "OptionsAfterNames",
+                 .Arguments = {"in.txt", "old.txt", "--yes", "-t", "mac"},
+                 .Japanese = Complete,
+                 .English = CompleteEn,
+                 .OutputFile = "old.txt",
+                 .Written = "one\rtwo\rthree"},
+        TCliCase{.Name = "QuietSaysNothingWhenDone",
+                 .Arguments = {"-q", "in.txt", "out.txt"},
+                 .OutputFile = "out.txt",
+                 .Written = "one\r\ntwo\r\nthree"},
         TCliCase{.Name = "MissingInputIsRefused",
                  .Arguments = {"none.txt"},
                  .Status = 1,
-                 .ErrPart = NotFound},
+                 .Japanese = NotFound,
+                 .English = NotFoundEn},
+        TCliCase{.Name = "QuietStillTellsRefusals",
+                 .Arguments = {"-q", "none.txt", "out.txt"},
+                 .Status = 1,
+                 .Japanese = NotFound,
+                 .English = NotFoundEn},
         TCliCase{.Name = "FolderAsInputIsRefused",
                  .Arguments = {"folder", "out.txt"},
                  .Status = 1,
-                 .ErrPart = NotFound},
-        TCliCase{.Name = "SameNamesAreRefused",
-                 .Arguments = {"in.txt", "in.txt"},
-                 .Status = 1,
-                 .ErrPart = "変換元ファイル名と同じ変換後ファイル名は指定できません。"},
+                 .Japanese = NotFound,
+                 .English = NotFoundEn},
+        TCliCase{
+            .Name = "SameNamesAreRefused",
+            .Arguments = {"in.txt", "in.txt"},
+            .Status = 1,
+            .Japanese = {.ErrPart = "kalvento-cli: "
+                                    "変換元ファイル名と同じ変換後ファイル名は指定できません。"},
+            .English = {.ErrPart =
+                            "kalvento-cli: the output file cannot have the input file's name"}},
         TCliCase{.Name = "NoTerminalMeansNo",
                  .Arguments = {"in.txt", "old.txt"},
                  .Status = 1,
-                 .ErrPart = "は既に存在します。",
+                 .Japanese = {.ErrPart = "kalvento-cli: old.txt は既に存在します。上書きしますか？ "
+                                         "いいえ（確認できる端末がありません。--yes "
+                                         "を付ければ上書きします）\n"},
+                 .English = {.ErrPart = "kalvento-cli: old.txt already exists. Replace it? no (no "
+                                        "terminal to ask on; --yes replaces it)\n"},
                  .OutputFile = "old.txt",
                  .Written = "old"},
         TCliCase{.Name = "YesReplaces",
                  .Arguments = {"--yes", "in.txt", "old.txt"},
-                 .ErrPart = Complete,
+                 .Japanese = Complete,
+                 .English = CompleteEn,
                  .OutputFile = "old.txt",
                  .Written = "one\r\ntwo\r\nthree"},
         TCliCase{.Name = "FileErrorHasItsMessage",
                  .Arguments = {"in.txt", "no/out.txt"},
                  .Status = 2,
-                 .ErrPart = "kalvento-cli: 不正なファイル名です"},
+                 .Japanese = {.ErrPart = "kalvento-cli: 不正なファイル名です\n"},
+                 .English = {.ErrPart = "kalvento-cli: invalid file name\n"}},
         TCliCase{.Name = "FolderAsOutputIsAFileError",
                  .Arguments = {"in.txt", "folder"},
                  .Status = 2,
-                 .ErrPart = "ファイルへのアクセスが拒否されました"},
+                 .Japanese = {.ErrPart = "kalvento-cli: ファイルへのアクセスが拒否されました\n"},
+                 .English = {.ErrPart = "kalvento-cli: access denied\n"}},
         TCliCase{.Name = "Analyse",
                  .Arguments = {"--analyse", "in.txt"},
-                 .Out = "MS-DOS (Windows) 形式で改行されています。\n"},
+                 .Japanese = {.Out = "MS-DOS (Windows) 形式で改行されています。\n"},
+                 .English = {.Out = "MS-DOS (Windows) line breaks\n"}},
+        TCliCase{
+            .Name = "AnalyseSeveralNamesEachLine",
+            .Arguments = {"-A", "in.txt", "old.txt", "none.txt"},
+            .Status = 1,
+            .Japanese = {.Out = "in.txt: MS-DOS (Windows) 形式で改行されています。\n"
+                                "old.txt: 改行されていません。\n",
+                         .ErrPart = "kalvento-cli: none.txt: "
+                                    "指定された変換元ファイルがみつかりません。\n"},
+            .English = {.Out = "in.txt: MS-DOS (Windows) line breaks\nold.txt: no line breaks\n",
+                        .ErrPart = "kalvento-cli: none.txt: the input file was not found\n"}},
         TCliCase{.Name = "AnalyseRefused",
                  .Arguments = {"--analyse", "none.txt"},
                  .Status = 1,
-                 .ErrPart = NotFound},
-        TCliCase{.Name = "Name", .Arguments = {"--name", "in.txt"}, .Out = "in_new.txt\n"},
+                 .Japanese = NotFound,
+                 .English = NotFoundEn},
+        TCliCase{.Name = "Name",
+                 .Arguments = {"--name", "in.txt"},
+                 .Japanese = {.Out = "in_new.txt\n"},
+                 .English = {.Out = "in_new.txt\n"}},
+        TCliCase{.Name = "NameSeveral",
+                 .Arguments = {"-n", "in.txt", "old.txt"},
+                 .Japanese = {.Out = "in.txt: in_new.txt\nold.txt: old_new.txt\n"},
+                 .English = {.Out = "in.txt: in_new.txt\nold.txt: old_new.txt\n"}},
         TCliCase{.Name = "NameOfAMissingFileIsRefused",
                  .Arguments = {"--name", "none.txt"},
                  .Status = 1,
-                 .ErrPart = NotFound},
+                 .Japanese = NotFound,
+                 .English = NotFoundEn},
         TCliCase{.Name = "DashesEndTheOptions",
                  .Arguments = {"--", "-x.txt"},
                  .Status = 1,
-                 .ErrPart = NotFound},
-        TCliCase{.Name = "NoInput", .Arguments = {}, .Status = 64, .ErrPart = "no INPUT given"},
-        TCliCase{.Name = "UnknownOption",
-                 .Arguments = {"--fast", "in.txt"},
+                 .Japanese = NotFound,
+                 .English = NotFoundEn},
+        TCliCase{.Name = "NoInput",
+                 .Arguments = {},
                  .Status = 64,
-                 .ErrPart = "unknown option"},
+                 .Japanese = {.ErrPart = "kalvento-cli: INPUT が指定されていません\n"},
+                 .English = {.ErrPart = "kalvento-cli: no INPUT given\n"}},
+        TCliCase{
+            .Name = "UnknownOption",
+            .Arguments = {"--fast", "in.txt"},
+            .Status = 64,
+            .Japanese = {.ErrPart = "kalvento-cli: 不明なオプション '--fast' です\n"
+                                    "kalvento-cli: 'kalvento-cli --help' で使い方を表示します。"},
+            .English = {.ErrPart = "kalvento-cli: unknown option '--fast'\n"
+                                   "kalvento-cli: Try 'kalvento-cli --help'.\n"}},
+        TCliCase{.Name = "UnknownShortOption",
+                 .Arguments = {"-yz", "in.txt"},
+                 .Status = 64,
+                 .Japanese = {.ErrPart = "kalvento-cli: 不明なオプション '-z' です\n"},
+                 .English = {.ErrPart = "kalvento-cli: unknown option '-z'\n"}},
+        TCliCase{.Name = "OptionWithoutItsValue",
+                 .Arguments = {"in.txt", "-t"},
+                 .Status = 64,
+                 .Japanese = {.ErrPart = "kalvento-cli: オプション '-t' には値が必要です\n"},
+                 .English = {.ErrPart = "kalvento-cli: option '-t' needs a value\n"}},
         TCliCase{.Name = "BadConvention",
                  .Arguments = {"--to", "vms", "in.txt"},
                  .Status = 64,
-                 .ErrPart = "dos, unix or mac"},
-        TCliCase{.Name = "TooManyNames",
-                 .Arguments = {"a", "b", "c"},
+                 .Japanese = {.ErrPart = "kalvento-cli: --to には dos、unix、mac "
+                                         "のどれかを指定します（'vms' は使えません）\n"},
+                 .English = {.ErrPart = "kalvento-cli: --to takes dos, unix or mac, not 'vms'\n"}},
+        TCliCase{
+            .Name = "TooManyNames",
+            .Arguments = {"a", "b", "c"},
+            .Status = 64,
+            .Japanese = {.ErrPart = "kalvento-cli: 名前が多すぎます。指定できるのは INPUT と "
+                                    "OUTPUT だけです\n"},
+            .English = {.ErrPart = "kalvento-cli: too many names: INPUT and OUTPUT at most\n"}},
+        TCliCase{.Name = "OneActionAtATime",
+                 .Arguments = {"-a", "-i", "in.txt"},
                  .Status = 64,
-                 .ErrPart = "too many names"},
+                 .Japanese = {.ErrPart = "kalvento-cli: --auto、--in-place、--analyse、--name "
+                                         "は一つだけ指定できます\n"},
+                 .English = {.ErrPart = "kalvento-cli: only one of --auto, --in-place, --analyse "
+                                        "and --name can be given\n"}},
         TCliCase{.Name = "Version",
                  .Arguments = {"--version"},
-                 .Out = "kalvento-cli (KALVENTO) 1.22\n"}),
+                 .Japanese = {.Out = "kalvento-cli (KALVENTO) 1.22\n"},
+                 .English = {.Out = "kalvento-cli (KALVENTO) 1.22\n"}}),
     testing::TCaseName());
 
-TEST(Cli, HelpTellsTheUsageAndTheStatuses) {
+TEST(Cli, HelpTellsTheUsageAndTheStatusesInTheUsersLanguage) {
     const TTempDir dir;
-    const TProgramResult outcome = RunCli(dir, {"--help"});
-    EXPECT_EQ(outcome.Status, 0);
-    EXPECT_EQ(outcome.Out.rfind("Usage: kalvento-cli", 0), 0u);
-    EXPECT_NE(outcome.Out.find("130 stopped"), std::string::npos);
+    const TProgramResult english = RunCli(dir, {"--help"}, TLanguage::English);
+    EXPECT_EQ(english.Status, 0);
+    EXPECT_EQ(english.Out.rfind("Usage: kalvento-cli", 0), 0u);
+    EXPECT_NE(english.Out.find("130 for Ctrl-C"), std::string::npos);
+    EXPECT_NE(english.Out.find("-i, --in-place FILE..."), std::string::npos);
+    const TProgramResult japanese = RunCli(dir, {"-yh"}, TLanguage::Japanese);
+    EXPECT_EQ(japanese.Status, 0);
+    EXPECT_EQ(japanese.Out.rfind("使い方: kalvento-cli", 0), 0u);
+    EXPECT_NE(japanese.Out.find("-i, --in-place FILE..."), std::string::npos);
 }
 
 struct TUnwritableCase {
@@ -180,10 +286,8 @@ TEST_P(UnwritableResultTest, IsAFileError) {
     const TUnwritableCase& c = GetParam();
     const TFileDescriptor full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     const TProgramResult result =
-        RunProgram(KALVENTO_CLI_PATH,
-                   {.Arguments = c.Arguments,
-                    .Folder = dir.Path(),
-                    .Output = c.Closed ? testing::TChildProgram::ClosedOutput : full.Get()});
+        RunCli(dir, c.Arguments, TLanguage::Japanese, -1,
+               c.Closed ? testing::TChildProgram::ClosedOutput : full.Get());
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.Err, "kalvento-cli: 標準出力: I/O エラー (" + std::to_string(c.Error) + ")\n");
 }
@@ -199,10 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cli, AConversionNeedsNoStandardOutput) {
     const TTempDir dir;
     dir.Write("in.txt", "one\n");
-    const TProgramResult result =
-        RunProgram(KALVENTO_CLI_PATH, {.Arguments = {"in.txt", "out.txt"},
-                                       .Folder = dir.Path(),
-                                       .Output = testing::TChildProgram::ClosedOutput});
+    const TProgramResult result = RunCli(dir, {"in.txt", "out.txt"}, TLanguage::Japanese, -1,
+                                         testing::TChildProgram::ClosedOutput);
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "one\r\n");
 }
@@ -217,7 +319,11 @@ TProgramResult RunOnTerminal(const TTempDir& dir, std::vector<std::string> argum
     argv.push_back(nullptr);
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    std::vector<std::string> environment = testing::LanguageEnvironment(TLanguage::Japanese);
     if (child == 0) {
+        for (std::string& variable : environment) {
+            ::putenv(variable.data());
+        }
         if (::chdir(dir.Path().c_str()) == 0) {
             ::execv(KALVENTO_CLI_PATH, argv.data());
         }
@@ -285,15 +391,19 @@ TEST(Cli, CtrlCStopsTheRunAndKeepsWhatWasConverted) {
     }
     dir.Write("big.txt", content);
     const std::string output = dir.Path("out.txt");
-    testing::TChildProgram cli(KALVENTO_CLI_PATH, {.Arguments = {dir.Path("big.txt"), output}});
-    // Once the output has begun to fill, press Ctrl-C.
+    testing::TChildProgram cli(KALVENTO_CLI_PATH,
+                               {.Arguments = {dir.Path("big.txt"), output},
+                                .Environment = testing::LanguageEnvironment(TLanguage::Japanese)});
+    // Once the output has begun to fill, hold the program where it is, press Ctrl-C, and let it
+    // go on: the run is then surely half-way, however fast it converts.
     struct stat info {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((::stat(output.c_str(), &info) != 0 || info.st_size < (1 << 16)) &&
            std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    cli.Signal(SIGSTOP);
     cli.Signal(SIGINT);
+    cli.Signal(SIGCONT);
     const TProgramResult result = cli.Finish();
     EXPECT_EQ(result.Status, 130) << result.Err;
     EXPECT_NE(result.Err.find("変換を中止しました。"), std::string::npos) << result.Err;

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/cli/CliRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ConvertWhole.h"
@@ -97,10 +98,13 @@ std::string LongText() {
 class StreamFixture {
 public:
     TChildProgram Cli(std::vector<std::string> arguments, int input = -1, int output = -1) {
-        return TChildProgram(KALVENTO_CLI_PATH, {.Arguments = std::move(arguments),
-                                                 .Folder = Dir.Path(),
-                                                 .Input = input,
-                                                 .Output = output});
+        return TChildProgram(
+            KALVENTO_CLI_PATH,
+            {.Arguments = std::move(arguments),
+             .Folder = Dir.Path(),
+             .Input = input,
+             .Output = output,
+             .Environment = testing::LanguageEnvironment(testing::TLanguage::Japanese)});
     }
     TChildProgram Shell(const std::string& command) {
         return TChildProgram("/bin/sh", {.Arguments = {"-c", command}, .Folder = Dir.Path()});
@@ -317,14 +321,13 @@ TEST(DiskUnderTwoNames, IsRefusedAndLeftUntouched) {
 
     for (const auto& [input, output] : {std::pair{disk, "/dev/.." + disk},
                                         std::pair{disk, secondNode}, std::pair{secondNode, disk}}) {
-        const TProgramResult result = testing::RunProgram(
-            KALVENTO_CLI_PATH, {.Arguments = {"--yes", "--to", "dos", input, output}});
+        const TProgramResult result = testing::RunCli(dir, {"--yes", "--to", "dos", input, output});
         EXPECT_EQ(result.Status, 2) << input << " -> " << output;
         EXPECT_NE(result.Err.find("I/O エラー (32)"), std::string::npos) << result.Err;
     }
     // The disk can still be read, and it converts like the file it holds.
-    const TProgramResult read = testing::RunProgram(
-        KALVENTO_CLI_PATH, {.Arguments = {"--yes", "--to", "unix", disk, dir.Path("copy.txt")}});
+    const TProgramResult read =
+        testing::RunCli(dir, {"--yes", "--to", "unix", disk, dir.Path("copy.txt")});
     EXPECT_EQ(read.Status, 0) << read.Err;
     EXPECT_EQ(ReadBytes(dir.Path("disk.img")), image);
     EXPECT_EQ(ReadBytes(dir.Path("copy.txt")), ConvertWhole(image, TLineBreakStyle::Unix));

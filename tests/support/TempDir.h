@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvento::testing {
 
@@ -28,6 +29,9 @@ void WriteBytes(const std::string& name, std::string_view bytes);
 
 // The whole content of a file, as bytes.
 std::string ReadBytes(const std::string& name);
+
+// The names in a folder, sorted: what a test compares to see every file a run made or left.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 // How many descriptors this process holds open: a test compares it before and after.
 int OpenDescriptorCount();

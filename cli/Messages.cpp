@@ -1,0 +1,121 @@
+#include "cli/Messages.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace kalvento::cli {
+
+namespace {
+
+constexpr const char* Domain = "kalvento-cli";
+
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return ".";
+    }
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+void InitialiseMessages() {
+    const std::string folder = ProgramFolder();
+    // Installed: <prefix>/lib/kalvento/kalvento-cli; built: <build>/bin/kalvento-cli.
+    for (const std::string& catalogues :
+         {folder + "/../../share/locale", folder + "/../share/locale"}) {
+        if (IsFolder(catalogues)) {
+            ::bindtextdomain(Domain, catalogues.c_str());
+            break;
+        }
+    }
+    ::textdomain(Domain);
+}
+
+std::string Format(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) {
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
+
+std::string MessageStart(std::string_view shownFileName) {
+    std::string start = "kalvento-cli: ";
+    if (!shownFileName.empty()) {
+        start += shownFileName;
+        start += ": ";
+    }
+    return start;
+}
+
+std::string RefusalMessage(TRefusal refusal) {
+    switch (refusal) {
+        case TRefusal::InputNameMissing:
+            return _("no input file is given");
+        case TRefusal::OutputNameMissing:
+            return _("no output file is given");
+        case TRefusal::SameNames:
+            return _("the output file cannot have the input file's name");
+        case TRefusal::InputFileMissing:
+            return _("the input file was not found");
+    }
+    return _("no input file is given");
+}
+
+std::string VerdictText(std::optional<TLineBreakStyle> verdict) {
+    if (!verdict) {
+        return _("no line breaks");
+    }
+    switch (*verdict) {
+        case TLineBreakStyle::MsDos:
+            return _("MS-DOS (Windows) line breaks");
+        case TLineBreakStyle::Macintosh:
+            return _("Macintosh line breaks");
+        case TLineBreakStyle::Unix:
+            return _("UNIX line breaks");
+    }
+    return _("no line breaks");
+}
+
+std::string FileErrorMessage(const EInOutError& failure) {
+    // The fixed texts by their numbers; the core's own text is what the window shows, and what
+    // the Japanese catalogue gives.
+    const std::string generic = InOutErrorMessage(failure.ErrorCode());
+    if (generic != failure.what()) {
+        return Format(_("I/O error (%d)"), failure.ErrorCode());
+    }
+    switch (failure.ErrorCode()) {
+        case FileNotFoundCode:
+            return _("file not found");
+        case PathNotFoundCode:
+            return _("invalid file name");
+        case TooManyOpenFilesCode:
+            return _("too many open files");
+        case AccessDeniedCode:
+            return _("access denied");
+        default:
+            return Format(_("I/O error (%d)"), failure.ErrorCode());
+    }
+}
+
+}  // namespace kalvento::cli

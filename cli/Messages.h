@@ -1,0 +1,35 @@
+#pragma once
+
+#include <libintl.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/ActionOutcome.h"
+#include "core/FileErrors.h"
+#include "core/LineBreakStyle.h"
+
+// kalvento-cli's texts are English in the code and come in the user's language through gettext:
+// Japanese under a ja_* locale (the core's own texts, where the core has one), English elsewhere.
+#define _(text) ::gettext(text)
+#define N_(text) text
+
+namespace kalvento::cli {
+
+// Finds the message catalogues: beside an installed program in <prefix>/share/locale, or in the
+// build tree's share/locale. Call once, after the locale has been set.
+void InitialiseMessages();
+
+// printf-style formatting of a translated text; what is substituted is passed as it is.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// What every message of the program begins with, and a file's name after it where a message
+// concerns one of several files.
+std::string MessageStart(std::string_view shownFileName = {});
+
+std::string RefusalMessage(TRefusal refusal);
+std::string VerdictText(std::optional<TLineBreakStyle> verdict);
+std::string FileErrorMessage(const EInOutError& failure);
+
+}  // namespace kalvento::cli

@@ -1,0 +1,343 @@
+// kalvento-cli as the usual text tools are used: standard input and output, many files, files
+// converted in place, kept permissions and times, and the same texts as the window's in Japanese.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CoreTexts.h"
+#include "core/FileDescriptor.h"
+#include "tests/cli/CliRun.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ConvertWhole.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvento {
+namespace {
+
+using testing::ConvertWhole;
+using testing::FolderEntries;
+using testing::ReadBytes;
+using testing::RunCli;
+using testing::TLanguage;
+using testing::TProgramResult;
+using testing::TTempDir;
+
+const std::string Text = "one\ntwo\r\nthree";
+const std::string Converted = "one\r\ntwo\r\nthree";
+
+// A pipe whose write end holds the given bytes and is closed: standard input for a run.
+TFileDescriptor InputPipe(const std::string& bytes) {
+    int ends[2];
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    return TFileDescriptor(ends[0]);
+}
+
+// What a case prepares in its folder, runs, and finds afterwards.
+struct TFilesCase {
+    const char* Name;
+    friend void PrintTo(const TFilesCase& c, std::ostream* out) { *out << c.Name; }
+    std::function<void(const TTempDir&)> Prepare = {};
+    std::vector<std::string> Arguments = {};
+    std::string Input = {};  // what standard input holds
+    int Status = 0;
+    std::string Out = {};      // all of standard output
+    std::string ErrPart = {};  // a part of standard error, in English
+    std::vector<std::pair<std::string, std::string>> Files = {};  // names and what they hold
+    std::vector<std::string> Entries = {};  // all the folder holds, when given
+};
+
+class CliFilesTest : public ::testing::TestWithParam<TFilesCase> {};
+
+TEST_P(CliFilesTest, DoesWhatTheCaseSays) {
+    const TTempDir dir;
+    dir.Write("a.txt", Text);
+    dir.Write("b.txt", "b\rb");
+    std::filesystem::create_directory(dir.Path("folder"));
+    const TFilesCase& c = GetParam();
+    if (c.Prepare) {
+        c.Prepare(dir);
+    }
+    const TFileDescriptor input = InputPipe(c.Input);
+    const TProgramResult result = RunCli(dir, c.Arguments, TLanguage::English, input.Get());
+    EXPECT_EQ(result.Status, c.Status) << result.Err;
+    EXPECT_EQ(result.Out, c.Out);
+    EXPECT_NE(result.Err.find(c.ErrPart), std::string::npos) << result.Err;
+    for (const auto& [name, bytes] : c.Files) {
+        EXPECT_EQ(ReadBytes(dir.Path(name)), bytes) << name;
+    }
+    if (!c.Entries.empty()) {
+        EXPECT_EQ(FolderEntries(dir.Path()), c.Entries);
+    }
+}
+
+const std::vector<std::string> Untouched = {"a.txt", "b.txt", "folder"};
+
+void HardLinkToA(const TTempDir& dir) {
+    std::filesystem::create_hard_link(dir.Path("a.txt"), dir.Path("hard.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFilesTest,
+    ::testing::Values(
+        TFilesCase{.Name = "StandardInputToAFile",
+                   .Arguments = {"-", "out.txt"},
+                   .Input = Text,
+                   .ErrPart = "conversion complete",
+                   .Files = {{"out.txt", Converted}}},
+        TFilesCase{.Name = "AFileToStandardOutput",
+                   .Arguments = {"--to", "mac", "a.txt", "-"},
+                   .Out = "one\rtwo\rthree",
+                   .ErrPart = "conversion complete",
+                   .Entries = Untouched},
+        TFilesCase{.Name = "StandardInputAloneIsAFilter",
+                   .Arguments = {"-t", "unix", "-"},
+                   .Input = Text,
+                   .Out = "one\ntwo\nthree",
+                   .Entries = Untouched},
+        TFilesCase{.Name = "AfterDoubleDashADashIsAName",
+                   .Prepare = [](const TTempDir& d) { d.Write("-", "dash\n"); },
+                   .Arguments = {"-y", "--", "-"},
+                   .ErrPart = "conversion complete",
+                   .Files = {{"-_new", "dash\r\n"}}},
+        TFilesCase{.Name = "AutoConvertsEachAndGoesOnPastRefusals",
+                   .Arguments = {"-a", "a.txt", "missing.txt", "b.txt", "folder"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: 2 of 4 files converted, 2 refused, 0 failed\n",
+                   .Files = {{"a_new.txt", Converted}, {"b_new.txt", "b\r\nb"}},
+                   .Entries = {"a.txt", "a_new.txt", "b.txt", "b_new.txt", "folder"}},
+        TFilesCase{.Name = "AutoTellsEachFilesProblemWithItsName",
+                   .Arguments = {"--auto", "missing.txt", "a.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: missing.txt: the input file was not found\n"},
+        TFilesCase{
+            .Name = "AutoEndsWithTheWorstStatus",
+            .Prepare =
+                [](const TTempDir& d) { std::filesystem::create_directory(d.Path("b_new.txt")); },
+            .Arguments = {"-a", "b.txt", "missing.txt", "a.txt"},
+            .Status = 2,
+            .ErrPart = "kalvento-cli: 1 of 3 files converted, 1 refused, 1 failed\n",
+            .Files = {{"a_new.txt", Converted}}},
+        TFilesCase{.Name = "QuietAutoTellsNothingWhenAllWent",
+                   .Arguments = {"-qa", "a.txt", "b.txt"},
+                   .Files = {{"a_new.txt", Converted}}},
+        TFilesCase{.Name = "InPlaceReplacesEachFile",
+                   .Arguments = {"-i", "-t", "unix", "a.txt", "b.txt"},
+                   .ErrPart = "kalvento-cli: 2 of 2 files converted, 0 refused, 0 failed\n",
+                   .Files = {{"a.txt", "one\ntwo\nthree"}, {"b.txt", "b\nb"}},
+                   .Entries = Untouched},
+        TFilesCase{.Name = "InPlaceRefusesAFileWithHardLinks",
+                   .Prepare = HardLinkToA,
+                   .Arguments = {"-i", "a.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: a.txt: has 1 more name (a hard link), which would "
+                              "keep the old text; --yes converts it all the same\n",
+                   .Files = {{"a.txt", Text}, {"hard.txt", Text}}},
+        TFilesCase{.Name = "InPlaceWithYesBreaksTheHardLink",
+                   .Prepare = HardLinkToA,
+                   .Arguments = {"-iy", "a.txt"},
+                   .Files = {{"a.txt", Converted}, {"hard.txt", Text}}},
+        TFilesCase{
+            .Name = "InPlaceFollowsASymbolicLink",
+            .Prepare =
+                [](const TTempDir& d) {
+                    std::filesystem::create_symlink("a.txt", d.Path("link.txt"));
+                },
+            .Arguments = {"-i", "link.txt"},
+            .Files = {{"a.txt", Converted}},
+            .Entries = {"a.txt", "b.txt", "folder", "link.txt"}},
+        TFilesCase{.Name = "InPlaceOfAFifoIsRefused",
+                   .Prepare = [](const TTempDir& d) { ::mkfifo(d.Path("fifo").c_str(), 0600); },
+                   .Arguments = {"-i", "fifo", "a.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: fifo: not a plain file: only a plain file can be "
+                              "converted in place\n",
+                   .Files = {{"a.txt", Converted}}},
+        TFilesCase{.Name = "InPlaceOfStandardInputIsRefused",
+                   .Arguments = {"-i", "-"},
+                   .Input = Text,
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: -: standard input cannot be converted in place\n",
+                   .Entries = Untouched}),
+    testing::TCaseName());
+
+// Appending the conversion to its own input would never end; as cat does, it is refused.
+TEST(CliStreams, StandardOutputThatIsTheInputIsRefused) {
+    const TTempDir dir;
+    const std::string input = dir.Write("a.txt", Text);
+    const TFileDescriptor appending(::open(input.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const TProgramResult result =
+        RunCli(dir, {"a.txt", "-"}, TLanguage::English, -1, appending.Get());
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Err, "kalvento-cli: I/O error (32)\n");
+    EXPECT_EQ(ReadBytes(input), Text);
+}
+
+mode_t ModeOf(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(::stat(name.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+std::int64_t ModifiedAt(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(::stat(name.c_str(), &info), 0);
+    return info.st_mtim.tv_sec;
+}
+
+// As cp -p: the output gets the input's permission bits and modification time; in place, the
+// file keeps both.
+TEST(CliPreserve, GivesTheOutputTheInputsPermissionsAndTime) {
+    const TTempDir dir;
+    const std::string script = dir.Write("run.sh", "#!/bin/sh\necho hello\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0750), 0);
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};  // September 2001
+    ASSERT_EQ(::utimensat(AT_FDCWD, script.c_str(), past, 0), 0);
+
+    EXPECT_EQ(RunCli(dir, {"-p", "--to", "unix", "run.sh", "plain.sh"}).Status, 0);
+    EXPECT_EQ(ModeOf(dir.Path("plain.sh")), 0750u);
+    EXPECT_EQ(ModifiedAt(dir.Path("plain.sh")), 1000000000);
+
+    EXPECT_EQ(RunCli(dir, {"--to", "unix", "run.sh", "new.sh"}).Status, 0);
+    EXPECT_NE(ModeOf(dir.Path("new.sh")), 0750u);  // without -p, a new file's own
+    EXPECT_NE(ModifiedAt(dir.Path("new.sh")), 1000000000);
+
+    EXPECT_EQ(RunCli(dir, {"-ip", "run.sh"}).Status, 0);
+    EXPECT_EQ(ReadBytes(script), "#!/bin/sh\r\necho hello\r\n");
+    EXPECT_EQ(ModeOf(script), 0750u);
+    EXPECT_EQ(ModifiedAt(script), 1000000000);
+}
+
+// Where it is stopped, an in-place conversion leaves the file as it was, byte for byte, and no
+// new file beside it.
+TEST(CliInPlace, StoppedHalfWayLeavesTheFileByteIdentical) {
+    const TTempDir dir;
+    std::string content;
+    for (int line = 0; content.size() < (48u << 20); ++line) {
+        content += "line " + std::to_string(line) + " of a file converted in place\n";
+    }
+    const std::string file = dir.Write("big.txt", content);
+    testing::TChildProgram cli(KALVENTO_CLI_PATH,
+                               {.Arguments = {"-i", "big.txt"},
+                                .Folder = dir.Path(),
+                                .Environment = testing::LanguageEnvironment(TLanguage::English)});
+    // Once the program has read a part of the file, hold it, press Ctrl-C, and let it go on.
+    const auto readSoFar = [&]() -> long long {
+        for (const auto& entry :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(cli.Pid()) + "/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error) == file) {
+                const std::string info = ReadBytes("/proc/" + std::to_string(cli.Pid()) +
+                                                   "/fdinfo/" + entry.path().filename().string());
+                return std::stoll(info.substr(info.find("pos:") + 4));
+            }
+        }
+        return 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    try {
+        while (readSoFar() < (1 << 20) && std::chrono::steady_clock::now() < deadline) {
+        }
+    } catch (const std::exception&) {
+        // the program ended before it was caught half-way: the checks below say so
+    }
+    cli.Signal(SIGSTOP);
+    cli.Signal(SIGINT);
+    cli.Signal(SIGCONT);
+    const TProgramResult result = cli.Finish();
+    EXPECT_EQ(result.Status, 130) << result.Err;
+    EXPECT_NE(result.Err.find("kalvento-cli: big.txt: conversion stopped\n"), std::string::npos)
+        << result.Err;
+    EXPECT_EQ(ReadBytes(file), content);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"big.txt"});
+}
+
+// A socket as standard input: read as it comes, and a stop while it waits keeps what came.
+TEST(CliStreams, SocketAsStandardInput) {
+    const TTempDir dir;
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const TFileDescriptor ours(ends[0]);
+    const TFileDescriptor theirs(ends[1]);
+    ASSERT_EQ(::write(ours.Get(), "over\na socket\n", 14), 14);
+    testing::TChildProgram cli(KALVENTO_CLI_PATH,
+                               {.Arguments = {"-", "out.txt"},
+                                .Folder = dir.Path(),
+                                .Input = theirs.Get(),
+                                .Environment = testing::LanguageEnvironment(TLanguage::English)});
+    // The socket stays open: the run waits for more until it is stopped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int waiting = 1;
+    while (waiting > 0 && std::chrono::steady_clock::now() < deadline) {
+        ::ioctl(theirs.Get(), FIONREAD, &waiting);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    cli.Signal(SIGTERM);
+    ASSERT_TRUE(cli.WaitForEnd(std::chrono::seconds(5))) << "the stop did not end the wait";
+    const TProgramResult result = cli.Finish();
+    EXPECT_EQ(result.Status, 143) << result.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "over\r\na socket\r\n");
+}
+
+// In Japanese, every text that the window has too is the window's own, byte for byte.
+TEST(CliJapanese, TheTextsAreTheWindowsOwn) {
+    const TTempDir dir;
+    dir.Write("in.txt", "a\r\nb");
+    dir.Write("mac.txt", "a\rb");
+    dir.Write("unix.txt", "a\nb");
+    dir.Write("none.txt", "ab");
+    const auto errorOf = [&](std::vector<std::string> arguments) {
+        return RunCli(dir, std::move(arguments), TLanguage::Japanese).Err;
+    };
+    const auto told = [](std::string_view coreText) {
+        return "kalvento-cli: " + testing::TerminalTextOf(coreText) + "\n";
+    };
+    EXPECT_EQ(errorOf({"", "out.txt"}), told(texts::InputNameMissing));
+    EXPECT_EQ(errorOf({"in.txt", ""}), told(texts::OutputNameMissing));
+    EXPECT_EQ(errorOf({"in.txt", "in.txt"}), told(texts::SameNames));
+    EXPECT_EQ(errorOf({"missing.txt", "out.txt"}), told(texts::InputFileMissing));
+    EXPECT_EQ(errorOf({"in.txt", "out.txt"}), told(texts::RunComplete));
+    EXPECT_EQ(RunCli(dir, {"-A", "in.txt", "mac.txt", "unix.txt", "none.txt"}).Out,
+              "in.txt: " + testing::TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::MsDos)) +
+                  "\nmac.txt: " +
+                  testing::TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::Macintosh)) +
+                  "\nunix.txt: " +
+                  testing::TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::Unix)) +
+                  "\nnone.txt: " + testing::TerminalTextOf(texts::AnalysisVerdict(std::nullopt)) +
+                  "\n");
+}
+
+// A Shift-JIS locale gets its texts in Shift-JIS.
+TEST(CliJapanese, ShiftJisLocaleGetsShiftJisTexts) {
+    if (!testing::HasTestLocale("ja_JP.SJIS")) {
+        GTEST_SKIP() << "no Shift-JIS locale could be made here (localedef)";
+    }
+    const TTempDir dir;
+    const TProgramResult result = testing::RunProgram(
+        KALVENTO_CLI_PATH, {.Arguments = {"missing.txt", "out.txt"},
+                            .Folder = dir.Path(),
+                            .Environment = testing::LocaleEnvironment("ja_JP.SJIS")});
+    EXPECT_EQ(result.Status, 1);
+    // 指定された変換元ファイルがみつかりません。 in Shift-JIS
+    EXPECT_EQ(result.Err,
+              "kalvento-cli: \x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x95\xCF\x8A\xB7"
+              "\x8C\xB3\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x82\xDD\x82\xC2\x82\xA9"
+              "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\n");
+}
+
+}  // namespace
+}  // namespace kalvento

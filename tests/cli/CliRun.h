@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/ChildProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvento::testing {
+
+// The languages kalvento-cli speaks: Japanese under ja_*, English elsewhere.
+enum class TLanguage { Japanese, English };
+
+// The environment of a run in that language: a real locale made for the tests where the system
+// could make one, else the C.UTF-8 locale with LANGUAGE.
+std::vector<std::string> LanguageEnvironment(TLanguage language);
+
+// The environment of a run under the locale of that name (ja_JP.SJIS, ...), or none when the
+// system could not make it.
+std::vector<std::string> LocaleEnvironment(const std::string& locale);
+bool HasTestLocale(const std::string& locale);
+
+// A text of the core as it reads on one line: without the CR LF and the ideographic spaces that
+// frame the window's boxes, and without the space behind the closing box's text.
+std::string TerminalTextOf(std::string_view coreText);
+
+// kalvento-cli, run in the folder without a terminal: standard input is empty unless given.
+TProgramResult RunCli(const TTempDir& dir, std::vector<std::string> arguments,
+                      TLanguage language = TLanguage::Japanese, int input = -1, int output = -1);
+
+}  // namespace kalvento::testing
