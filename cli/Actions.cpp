@@ -15,7 +15,10 @@
 #include "cli/TerminalText.h"
 #include "core/ConversionRun.h"
 #include "core/FileErrors.h"
+#include "core/InputFileCheck.h"
+#include "core/LeadByteSet.h"
 #include "core/LineBreakAnalysis.h"
+#include "core/LineBreakCounts.h"
 #include "core/OutputNaming.h"
 #include "core/TextFileReader.h"
 
@@ -27,6 +30,16 @@ namespace {
 // nothing, small enough that both buffers stay in the processor's caches. 16 KiB blocks took a
 // fifth longer; 128 KiB, 256 KiB and 1 MiB blocks were no faster.
 constexpr std::size_t CliBlockSize = 64 * 1024;
+
+// The characters --whole-characters keeps whole: those of --encoding, else of the locale.
+std::optional<TCharacterSet> WholeCharacters(const TCommandLine& command) {
+    if (!command.WholeCharacters) {
+        return std::nullopt;
+    }
+    const TEncoding encoding = command.Encoding.value_or(
+        SystemLeadByteSet().Empty() ? TEncoding::Utf8 : TEncoding::ShiftJis);
+    return encoding == TEncoding::Utf8 ? TCharacterSet::Utf8 : TCharacterSet::ShiftJis;
+}
 
 bool IsTerminal(int descriptor) {
     return ::isatty(descriptor) == 1;
@@ -93,6 +106,7 @@ int Convert(const TCommandLine& command, const TConversionTask& task) {
         .BlockSize = CliBlockSize,
         .Input = task.Input.Standard ? TInputFrom::StandardInput : TInputFrom::NamedFile,
         .Output = task.OutputTo,
+        .WholeCharacters = WholeCharacters(command),
     };
     const std::optional<struct stat> before =
         command.Preserve ? PlainFileAttributes(task.Input) : std::nullopt;
@@ -139,7 +153,8 @@ TTerminalHost CheckingHost(const TFileArgument& input) {
 
 // INPUT [OUTPUT]: as before, and "-" for the standard streams.
 int ConvertOne(const TCommandLine& command) {
-    TConversionTask task{.Input = command.Files[0]};
+    TConversionTask task;
+    task.Input = command.Files[0];
     if (command.Files.size() == 2) {
         task.Output = command.Files[1];
     } else if (task.Input.Standard) {
@@ -210,7 +225,9 @@ int ConvertEach(const TCommandLine& command) {
     int failed = 0;
     bool stopped = false;
     for (const TFileArgument& file : command.Files) {
-        TConversionTask task{.Input = file, .Prefix = Shown(file, STDERR_FILENO)};
+        TConversionTask task;
+        task.Input = file;
+        task.Prefix = Shown(file, STDERR_FILENO);
         int fileStatus = Done;
         if (inPlace) {
             task.OutputTo = TOutputTo::ReplacedInput;
@@ -308,6 +325,73 @@ int NameEach(const TCommandLine& command) {
     return status;
 }
 
+// The counts of a FILE, or why there are none: a refusal (1) or a file error (2).
+struct TCounted {
+    std::optional<TLineBreakCounts> Counts;
+    int Status = Done;
+};
+
+TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
+                   const std::string& prefix, int missingStatus) {
+    try {
+        if (file.Standard) {
+            return {CountStandardInputLineBreaks(WholeCharacters(command)), Done};
+        }
+        TTerminalHost host = CheckingHost(file);
+        if (const TCheckedInput input = CheckInputFile(host); input.Refusal) {
+            Tell(prefix, RefusalMessage(*input.Refusal));
+            return {std::nullopt, missingStatus};
+        }
+        return {CountLineBreaks(file.Name, WholeCharacters(command)), Done};
+    } catch (const EInOutError& failure) {
+        Tell(prefix, FileErrorMessage(failure));
+        return {std::nullopt, FileError};
+    }
+}
+
+// --info: one line per FILE, its name and its counts.
+int InfoEach(const TCommandLine& command) {
+    const bool several = command.Files.size() > 1;
+    int status = Done;
+    for (const TFileArgument& file : command.Files) {
+        const TCounted counted =
+            CountFile(command, file, several ? Shown(file, STDERR_FILENO) : std::string(), Refused);
+        status = WorseStatus(status, counted.Status);
+        if (!counted.Counts) {
+            continue;
+        }
+        const TLineBreakCounts& c = *counted.Counts;
+        std::cout << Shown(file, STDOUT_FILENO) << " crlf=" << c.CrLf << " lf=" << c.Lf
+                  << " cr=" << c.Cr << " lines=" << c.Lines << " longest=" << c.Longest
+                  << " over80=" << c.Over80;
+        if (c.EndMarkAt) {
+            std::cout << " eof=" << *c.EndMarkAt;
+        }
+        if (command.WholeCharacters) {
+            std::cout << " split=" << c.Split;
+        }
+        std::cout << '\n';
+    }
+    return status;
+}
+
+// --check: writes nothing, names the FILEs that a conversion would change; 1 when there are any,
+// 2 when a FILE cannot be read.
+int CheckEach(const TCommandLine& command) {
+    const bool several = command.Files.size() > 1;
+    int status = Done;
+    for (const TFileArgument& file : command.Files) {
+        const TCounted counted = CountFile(
+            command, file, several ? Shown(file, STDERR_FILENO) : std::string(), FileError);
+        status = WorseStatus(status, counted.Status);
+        if (counted.Counts && ConversionWouldChange(*counted.Counts, command.Style)) {
+            std::cout << Shown(file, STDOUT_FILENO) << '\n';
+            status = WorseStatus(status, Refused);
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int WorseStatus(int first, int second) noexcept {
@@ -327,6 +411,10 @@ int RunCommand(const TCommandLine& command) {
             return AnalyseEach(command);
         case TAction::Name:
             return NameEach(command);
+        case TAction::Info:
+            return InfoEach(command);
+        case TAction::Check:
+            return CheckEach(command);
         case TAction::Help:
         case TAction::Version:
             break;

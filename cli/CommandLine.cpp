@@ -8,16 +8,18 @@ namespace kalvento::cli {
 
 namespace {
 
-constexpr char ShortOptions[] = "-:t:yhVpqaiAn";
+constexpr char ShortOptions[] = "-:t:yhVpqaiAnwe:Ic";
 constexpr int NameAmongOptions = 1;  // getopt's code for a name met before "--"
 
 const option LongOptions[] = {
-    {"to", required_argument, nullptr, 't'}, {"yes", no_argument, nullptr, 'y'},
-    {"help", no_argument, nullptr, 'h'},     {"version", no_argument, nullptr, 'V'},
-    {"preserve", no_argument, nullptr, 'p'}, {"quiet", no_argument, nullptr, 'q'},
-    {"auto", no_argument, nullptr, 'a'},     {"in-place", no_argument, nullptr, 'i'},
-    {"analyse", no_argument, nullptr, 'A'},  {"analyze", no_argument, nullptr, 'A'},
-    {"name", no_argument, nullptr, 'n'},     {nullptr, 0, nullptr, 0},
+    {"to", required_argument, nullptr, 't'},       {"yes", no_argument, nullptr, 'y'},
+    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
+    {"preserve", no_argument, nullptr, 'p'},       {"quiet", no_argument, nullptr, 'q'},
+    {"auto", no_argument, nullptr, 'a'},           {"in-place", no_argument, nullptr, 'i'},
+    {"analyse", no_argument, nullptr, 'A'},        {"analyze", no_argument, nullptr, 'A'},
+    {"name", no_argument, nullptr, 'n'},           {"whole-characters", no_argument, nullptr, 'w'},
+    {"encoding", required_argument, nullptr, 'e'}, {"info", no_argument, nullptr, 'I'},
+    {"check", no_argument, nullptr, 'c'},          {nullptr, 0, nullptr, 0},
 };
 
 std::optional<TLineBreakStyle> StyleNamed(const std::string& name) {
@@ -29,6 +31,22 @@ std::optional<TLineBreakStyle> StyleNamed(const std::string& name) {
     }
     if (name == "mac") {
         return TLineBreakStyle::Macintosh;
+    }
+    return std::nullopt;
+}
+
+std::optional<TEncoding> EncodingNamed(std::string name) {
+    std::string key;
+    for (const char c : name) {
+        if (c != '-' && c != '_') {
+            key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+    if (key == "utf8") {
+        return TEncoding::Utf8;
+    }
+    if (key == "shiftjis" || key == "sjis" || key == "cp932") {
+        return TEncoding::ShiftJis;
     }
     return std::nullopt;
 }
@@ -75,6 +93,18 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
                 command.Style = *style;
                 break;
             }
+            case 'e': {
+                const std::optional<TEncoding> encoding = EncodingNamed(optarg);
+                if (!encoding) {
+                    return Problem(
+                        Format(_("--encoding takes utf-8 or shift_jis (cp932), not '%s'"), optarg));
+                }
+                command.Encoding = *encoding;
+                break;
+            }
+            case 'w':
+                command.WholeCharacters = true;
+                break;
             case 'y':
                 command.AssumeYes = true;
                 break;
@@ -91,14 +121,19 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
             case 'a':
             case 'i':
             case 'A':
-            case 'n': {
+            case 'n':
+            case 'I':
+            case 'c': {
                 const TAction action = code == 'a'   ? TAction::Auto
                                        : code == 'i' ? TAction::InPlace
                                        : code == 'A' ? TAction::Analyse
-                                                     : TAction::Name;
+                                       : code == 'n' ? TAction::Name
+                                       : code == 'I' ? TAction::Info
+                                                     : TAction::Check;
                 if (!choose(action)) {
                     return Problem(
-                        _("only one of --auto, --in-place, --analyse and --name can be given"));
+                        _("only one of --auto, --in-place, --analyse, --name, --info and --check "
+                          "can be given"));
                 }
                 break;
             }
@@ -136,6 +171,8 @@ std::string UsageText() {
         "Usage: kalvento-cli [OPTION]... INPUT [OUTPUT]\n"
         "  or:  kalvento-cli [OPTION]... -a|-i FILE...\n"
         "  or:  kalvento-cli -A|-n FILE...\n"
+        "  or:  kalvento-cli --info [-w] FILE...\n"
+        "  or:  kalvento-cli --check [OPTION]... FILE...\n"
         "\n"
         "Copies INPUT to OUTPUT, turning every line break (CR LF, CR or LF) into the chosen\n"
         "one and folding every line at 80 bytes. The input ends at its end or at its first\n"
@@ -152,11 +189,20 @@ std::string UsageText() {
         "                          complete; a stop or a failure leaves FILE as it was\n"
         "  -p, --preserve          give OUTPUT the permissions and times of INPUT\n"
         "  -q, --quiet             no message when a conversion is complete\n"
-
+        "  -w, --whole-characters  never split a character when folding: a character\n"
+        "                          that would end past byte 80 begins the next line\n"
+        "  -e, --encoding=utf-8|shift_jis\n"
+        "                          the characters of --whole-characters (cp932 is\n"
+        "                          shift_jis); by default the locale's\n"
         "  -A, --analyse FILE...   tell which line break each FILE uses, from its first\n"
         "                          83 bytes\n"
         "  -n, --name FILE...      print the output name each FILE would get\n"
-
+        "  -I, --info FILE...      count each FILE's line breaks and lines, the whole file:\n"
+        "                          crlf= lf= cr= lines= longest= over80=; eof= where a\n"
+        "                          Ctrl+Z is; with -w, split= (characters that a byte\n"
+        "                          fold would split)\n"
+        "  -c, --check FILE...     write nothing; name the FILEs that a conversion with\n"
+        "                          these options would change\n"
         "  -h, --help              this text\n"
         "  -V, --version           the version\n"
         "  --                      what follows is a name, even \"-\" or one beginning\n"
@@ -166,9 +212,9 @@ std::string UsageText() {
         "Ctrl-C, SIGTERM or SIGHUP stops a conversion, also one that waits on a pipe;\n"
         "OUTPUT keeps what was converted up to then.\n"
         "\n"
-        "Exit status: 0 done, 1 refused (a check failed or the answer was no), 2 a file\n"
-        "error, 128 + the signal's number when stopped (130 for Ctrl-C), 64 bad usage.\n"
-        "With several FILEs, the worst of them.\n");
+        "Exit status: 0 done, 1 refused (a check failed or the answer was no) or, with\n"
+        "--check, a FILE would change, 2 a file error, 128 + the signal's number when\n"
+        "stopped (130 for Ctrl-C), 64 bad usage. With several FILEs, the worst of them.\n");
 }
 
 }  // namespace kalvento::cli

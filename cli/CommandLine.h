@@ -8,7 +8,10 @@
 
 namespace kalvento::cli {
 
-enum class TAction { Convert, Auto, InPlace, Analyse, Name, Help, Version };
+enum class TAction { Convert, Auto, InPlace, Analyse, Name, Info, Check, Help, Version };
+
+// The character rules that --whole-characters folds by.
+enum class TEncoding { Utf8, ShiftJis };
 
 // A name on the command line; "-" before "--" stands for standard input or output.
 struct TFileArgument {
@@ -25,7 +28,9 @@ struct TCommandLine {
     bool AssumeYes = false;
     bool Preserve = false;
     bool Quiet = false;
-    std::vector<TFileArgument> Files = {};  // INPUT [OUTPUT] for Convert, FILE... for the others
+    bool WholeCharacters = false;
+    std::optional<TEncoding> Encoding = {};  // none: the locale's
+    std::vector<TFileArgument> Files = {};   // INPUT [OUTPUT] for Convert, FILE... for the others
 };
 
 // The parsed command line, or the reason it cannot be parsed, in the user's language.

@@ -136,11 +136,13 @@ void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& 
                 host.ProcessPendingEvents();
                 if (host.StopRequested()) {
                     countStoppingByte(next != end);
+                    converter.Finish(writer);  // what was converted before the stop goes out
                     return;
                 }
             }
         }
     }
+    converter.Finish(writer);
     if (!size && !reader.WaitEnded()) {
         host.ShowProgress(100);  // the end of a stream of unknown length: all of it is read
     }
@@ -266,7 +268,7 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
         return *refused;
     }
     host.SetRunning(true);
-    const TLineBreakConverter converter(host.GetOutputStyle());
+    const TLineBreakConverter converter(host.GetOutputStyle(), settings.WholeCharacters);
     if (CopyFile(host, inputName, outputName, converter, settings)) {
         host.MakeSound(TBeepKind::Information);
         host.ShowProgress(0);

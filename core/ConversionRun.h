@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/ActionOutcome.h"
+#include "core/CharacterRules.h"
 #include "core/ConversionHost.h"
 #include "core/TextBuffer.h"
 
@@ -24,6 +26,8 @@ struct TConversionSettings {
     std::size_t BlockSize = TextBufferSize;
     TInputFrom Input = TInputFrom::NamedFile;
     TOutputTo Output = TOutputTo::NamedFile;
+    // Fold whole characters of this set, never splitting one; none folds bytes, as the window.
+    std::optional<TCharacterSet> WholeCharacters = {};
 };
 
 // The start button's whole job: check the names, ask before replacing an output, copy the input

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "core/CharacterRules.h"
 #include "core/LineBreakSearch.h"
 #include "core/LineBreakStyle.h"
 
@@ -44,11 +48,17 @@ private:
 // Turns every CR LF, lone CR and lone LF into the chosen line break and folds every line before
 // its 81st byte. It never waits for the next byte to decide. ConvertByte is the rule, one byte
 // at a time; ConvertRun applies the same rule to a run of bytes at once, stretch by stretch.
+//
+// Given a character set, the converter keeps characters whole instead (kalvento-cli's
+// --whole-characters): a character that would end past byte 80 begins the next line, and a byte
+// that belongs to no valid character counts alone. Only the last bytes of a line need a look at
+// characters; a character begun at the end of a run waits for the next run, or for Finish.
 class TLineBreakConverter {
 public:
     static constexpr int FoldWidth = 80;
 
-    explicit TLineBreakConverter(TLineBreakStyle style) noexcept;
+    explicit TLineBreakConverter(TLineBreakStyle style,
+                                 std::optional<TCharacterSet> wholeCharacters = {}) noexcept;
 
     TConvertedBytes ConvertByte(std::uint8_t byte) noexcept {
         if (byte == LF) {
@@ -82,6 +92,31 @@ public:
     template <class TSink>
     const std::uint8_t* ConvertRun(const std::uint8_t* next, const std::uint8_t* end,
                                    std::int64_t& budget, TSink& sink) {
+        if (FFold == TFold::Bytes) {
+            return ConvertStretches<false>(next, end, budget, sink);  // the window's way, lean
+        }
+        if (FHeldCount > 0) [[unlikely]] {
+            next = CompleteHeldCharacter(next, end, budget, sink);
+        }
+        return ConvertStretches<true>(next, end, budget, sink);
+    }
+
+    // The end of the input: a character begun at the end of the last run, which no byte will
+    // complete now, is written byte by byte, each counting alone.
+    template <class TSink>
+    void Finish(TSink& sink) {
+        while (FHeldCount > 0) {
+            const std::size_t length = CharacterLengthHere(FHeld, FHeldCount, true);
+            AppendCharacter(FHeld, length, sink);
+            DropHeld(length);
+        }
+    }
+
+private:
+    // The stretches of a run; folding whole characters adds a look at the end of each full line.
+    template <bool Whole, class TSink>
+    const std::uint8_t* ConvertStretches(const std::uint8_t* next, const std::uint8_t* end,
+                                         std::int64_t& budget, TSink& sink) {
         while (next != end && budget > 0) {
             const std::uint8_t byte = *next;
             if (byte == LF || byte == CR) {
@@ -91,34 +126,208 @@ public:
                 }
                 FAfterCarriageReturn = byte == CR;
                 FColumn = 0;
+                FLeadRunOdd = false;
                 sink.AppendLineBreak(FBreakBytes, FBreakSize);
                 --budget;
                 continue;
             }
-            if (FColumn == FoldWidth) {
+            if (FColumn >= FoldWidth) {
                 sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the fold before this byte
                 FColumn = 0;
+                FLeadRunOdd = false;
             }
             // Ordinary bytes up to the next line break, the fold or the end of the budget: found
             // and copied in one pass.
+            const auto room = static_cast<std::size_t>(FoldWidth - FColumn);
             const auto most = static_cast<std::size_t>(
-                std::min<std::int64_t>({end - next, FoldWidth - FColumn, budget}));
+                std::min<std::int64_t>({end - next, static_cast<std::int64_t>(room), budget}));
+            // Whether the rest of the line and the longest character behind it are at hand.
+            const auto lineEndAtHand = [&] {
+                return most == room && static_cast<std::size_t>(end - next) >= room + 3;
+            };
+            if (Whole && FColumn >= WholeCharacterZone && !lineEndAtHand()) {
+                // The end of the line is not at hand: character by character.
+                next = ConvertCharacterAtLineEnd(next, end, budget, sink);
+                continue;
+            }
             const std::size_t length = CopyUpToLineBreak(next, sink.StretchRoom(), most);
-            sink.CommitStretch(length);
-            FColumn += static_cast<int>(length);
-            budget -= static_cast<std::int64_t>(length);
+            std::size_t kept = length;
+            bool foldsEarly = false;
+            if (Whole && length == most) [[unlikely]] {
+                // No line break ended the stretch: it filled the line, or the run or the budget
+                // ran out.
+                if (length == room && lineEndAtHand()) {
+                    kept = BytesThatFit(next, room);  // the line ends before a character that
+                    foldsEarly = kept < room;         // would end past byte 80
+                } else if (FColumn + static_cast<int>(length) > WholeCharacterZone) {
+                    kept =
+                        static_cast<std::size_t>(WholeCharacterZone - FColumn);  // the rest waits
+                }
+            }
+            sink.CommitStretch(kept);
+            if (Whole && FFold == TFold::ShiftJis) {
+                NoteLeadBytes(next, kept);
+            }
+            FColumn += static_cast<int>(kept);
+            budget -= static_cast<std::int64_t>(kept);
             FAfterCarriageReturn = false;
-            next += length;
+            next += kept;
+            if (foldsEarly) {
+                sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the fold before a character
+                FColumn = 0;
+                FLeadRunOdd = false;
+            }
         }
         return next;
     }
 
-private:
+    // Near the end of a run, from this column on, whole characters are looked at one by one: a
+    // character that begins later can end past byte 80 (a UTF-8 character is four bytes at most).
+    static constexpr int WholeCharacterZone = FoldWidth - 3;
+
+    // The length of the character that begins here, as CharacterLength tells it; a Shift-JIS
+    // byte that ends a character begun before it counts as that character's end.
+    std::size_t CharacterLengthHere(const std::uint8_t* bytes, std::size_t available,
+                                    bool atEnd) const noexcept {
+        if (FFold == TFold::ShiftJis && FLeadRunOdd && IsShiftJisTrail(bytes[0])) {
+            return 1;
+        }
+        return CharacterLength(FFold == TFold::Utf8 ? TCharacterSet::Utf8 : TCharacterSet::ShiftJis,
+                               bytes, available, atEnd);
+    }
+
+    // How many of the next bytes stay on a line that has room for `room` of them: all, unless a
+    // character that begins among the last three of them would end past the line's end; only
+    // such a character can. The three bytes behind them are at hand. A line break among them
+    // ends the line before any of this matters.
+    std::size_t BytesThatFit(const std::uint8_t* bytes, std::size_t room) const noexcept {
+        const std::size_t tail = room > 3 ? room - 3 : 0;
+        if (FFold == TFold::Utf8) {
+            if (room >= 3 && std::endian::native == std::endian::little) {
+                std::uint32_t last;  // the line's last three bytes, and one more
+                std::memcpy(&last, bytes + room - 3, sizeof last);
+                if ((last & 0x00808080u) == 0) {
+                    return room;  // ASCII: nothing can cross the line's end
+                }
+            }
+            // No byte of 0xC2 or more is inside a valid character: each of them begins one.
+            for (std::size_t at = tail; at < room; ++at) {
+                if (bytes[at] >= 0xC2 &&
+                    at + CharacterLength(TCharacterSet::Utf8, bytes + at, room + 3 - at, false) >
+                        room) {
+                    return at;
+                }
+            }
+            return room;
+        }
+        // Shift-JIS: the last byte begins a pair when it is a lead byte that ends no pair, that
+        // is, when the run of lead bytes before it is even.
+        const std::uint8_t last = bytes[room - 1];
+        if (!IsShiftJisLead(last) || !IsShiftJisTrail(bytes[room])) {
+            return room;
+        }
+        std::size_t run = 0;
+        while (run < room - 1 && IsShiftJisLead(bytes[room - 2 - run])) {
+            ++run;
+        }
+        const bool odd = (run & 1) != 0;
+        const bool endsAPair = run == room - 1 ? FLeadRunOdd != odd : odd;
+        return endsAPair ? room : room - 1;
+    }
+
+    // One character at the end of a line, where the rest of it is not at hand: on this line if
+    // it fits, else on the next, and a character begun at the end of the run waits for the next.
+    template <class TSink>
+    const std::uint8_t* ConvertCharacterAtLineEnd(const std::uint8_t* next, const std::uint8_t* end,
+                                                  std::int64_t& budget, TSink& sink) {
+        const auto available = static_cast<std::size_t>(end - next);
+        const std::size_t length = CharacterLengthHere(next, available, false);
+        if (length == 0) {
+            std::memcpy(FHeld, next, available);  // the rest comes with the next run
+            FHeldCount = available;
+            return end;
+        }
+        AppendCharacter(next, length, sink);
+        Spend(budget, length);
+        return next + length;
+    }
+
+    // A character held from the last run, with the bytes of this run that it needs.
+    template <class TSink>
+    const std::uint8_t* CompleteHeldCharacter(const std::uint8_t* next, const std::uint8_t* end,
+                                              std::int64_t& budget, TSink& sink) {
+        while (FHeldCount > 0) {
+            std::uint8_t window[4];
+            std::memcpy(window, FHeld, FHeldCount);
+            const std::size_t fromRun = std::min<std::size_t>(sizeof window - FHeldCount,
+                                                              static_cast<std::size_t>(end - next));
+            std::memcpy(window + FHeldCount, next, fromRun);
+            const std::size_t length = CharacterLengthHere(window, FHeldCount + fromRun, false);
+            if (length == 0) {  // still not all of it: this run was shorter than the character
+                std::memcpy(FHeld + FHeldCount, next, fromRun);
+                FHeldCount += fromRun;
+                return end;
+            }
+            AppendCharacter(window, length, sink);
+            Spend(budget, length);
+            if (length >= FHeldCount) {
+                next += length - FHeldCount;
+                FHeldCount = 0;
+            } else {
+                DropHeld(length);
+            }
+        }
+        return next;
+    }
+
+    template <class TSink>
+    void AppendCharacter(const std::uint8_t* bytes, std::size_t length, TSink& sink) {
+        if (FColumn + static_cast<int>(length) > FoldWidth) {
+            sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the fold before this character
+            FColumn = 0;
+            FLeadRunOdd = false;
+        }
+        std::memcpy(sink.StretchRoom(), bytes, length);
+        sink.CommitStretch(length);
+        if (FFold == TFold::ShiftJis) {
+            NoteLeadBytes(bytes, length);
+        }
+        FColumn += static_cast<int>(length);
+        FAfterCarriageReturn = false;
+    }
+
+    void DropHeld(std::size_t count) noexcept {
+        std::memmove(FHeld, FHeld + count, FHeldCount - count);
+        FHeldCount -= count;
+    }
+
+    static void Spend(std::int64_t& budget, std::size_t bytes) noexcept {
+        budget -= std::min(budget, static_cast<std::int64_t>(bytes));
+    }
+
+    // Keeps the parity of the unbroken run of Shift-JIS lead bytes that ends the line so far:
+    // in such a run, counted from its start, every second byte ends a character, so the parity
+    // tells whether the next byte begins a character or ends one.
+    void NoteLeadBytes(const std::uint8_t* bytes, std::size_t length) noexcept {
+        std::size_t run = 0;
+        while (run < length && IsShiftJisLead(bytes[length - 1 - run])) {
+            ++run;
+        }
+        const bool odd = (run & 1) != 0;
+        FLeadRunOdd = run == length ? FLeadRunOdd != odd : odd;
+    }
+
     TConvertedBytes FBreak;
     std::uint8_t FBreakBytes[2] = {};
     std::size_t FBreakSize = 0;
     int FColumn = 0;  // ordinary bytes on the current output line
     bool FAfterCarriageReturn = false;
+    // What a fold keeps whole: bytes, as the window folds, or the characters of a set.
+    enum class TFold : std::uint8_t { Bytes, Utf8, ShiftJis };
+    TFold FFold = TFold::Bytes;
+    bool FLeadRunOdd = false;
+    std::uint8_t FHeld[3] = {};  // a character begun at the end of a run
+    std::size_t FHeldCount = 0;
 };
 
 }  // namespace kalvento

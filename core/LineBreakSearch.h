@@ -45,4 +45,30 @@ inline std::size_t CopyUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
 #endif
 }
 
+// The first CR or LF in [begin, end), or end when there is none, sixteen bytes at a time. Like
+// CopyUpToLineBreak, it may read up to ScanSlack - 1 bytes behind end.
+inline const std::uint8_t* FindLineBreak(const std::uint8_t* begin,
+                                         const std::uint8_t* end) noexcept {
+#if defined(__SSE2__)
+    const __m128i carriageReturn = _mm_set1_epi8(0x0D);
+    const __m128i lineFeed = _mm_set1_epi8(0x0A);
+    for (; begin < end; begin += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, lineFeed)));
+        if (found != 0) {
+            const std::uint8_t* const lineBreak =
+                begin + __builtin_ctz(static_cast<unsigned>(found));
+            return lineBreak < end ? lineBreak : end;
+        }
+    }
+    return end;
+#else
+    while (begin != end && *begin != 0x0D && *begin != 0x0A) {
+        ++begin;
+    }
+    return begin;
+#endif
+}
+
 }  // namespace kalvento

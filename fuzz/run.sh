@@ -3,7 +3,8 @@
 # given number of seconds (600 by default) from its committed corpus. New inputs collect in
 # build/fuzz/fuzz/corpus/; an input that breaks a property is kept as build/fuzz/fuzz/crash-*.
 #
-#   bash fuzz/run.sh [SECONDS] [TARGET...]     targets: ConvertFuzzer DetectFuzzer NameFuzzer
+#   bash fuzz/run.sh [SECONDS] [TARGET...]
+#   targets: ConvertFuzzer DetectFuzzer NameFuzzer WholeCharactersFuzzer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -12,7 +13,7 @@ install_missing_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 seconds=${1:-600}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(ConvertFuzzer DetectFuzzer NameFuzzer)
+((${#targets[@]})) || targets=(ConvertFuzzer DetectFuzzer NameFuzzer WholeCharactersFuzzer)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALVENTO_BUILD_FUZZERS=ON -DKALVENTO_BUILD_TESTS=OFF -DKALVENTO_BUILD_WINDOW=OFF >/dev/null

@@ -243,13 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
             .Japanese = {.ErrPart = "kalvento-cli: 名前が多すぎます。指定できるのは INPUT と "
                                     "OUTPUT だけです\n"},
             .English = {.ErrPart = "kalvento-cli: too many names: INPUT and OUTPUT at most\n"}},
-        TCliCase{.Name = "OneActionAtATime",
-                 .Arguments = {"-a", "-i", "in.txt"},
-                 .Status = 64,
-                 .Japanese = {.ErrPart = "kalvento-cli: --auto、--in-place、--analyse、--name "
-                                         "は一つだけ指定できます\n"},
-                 .English = {.ErrPart = "kalvento-cli: only one of --auto, --in-place, --analyse "
-                                        "and --name can be given\n"}},
+        TCliCase{
+            .Name = "OneActionAtATime",
+            .Arguments = {"-a", "-i", "in.txt"},
+            .Status = 64,
+            .Japanese = {.ErrPart = "kalvento-cli: --auto、--in-place、--analyse、--name、--info、"
+                                    "--check は一つだけ指定できます\n"},
+            .English = {.ErrPart = "kalvento-cli: only one of --auto, --in-place, --analyse, "
+                                   "--name, --info and --check can be given\n"}},
         TCliCase{.Name = "Version",
                  .Arguments = {"--version"},
                  .Japanese = {.Out = "kalvento-cli (KALVENTO) 1.22\n"},

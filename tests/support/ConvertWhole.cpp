@@ -43,9 +43,40 @@ private:
 
 }  // namespace
 
+std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style,
+                                   TCharacterSet characters) {
+    const std::string_view lineBreak = LineBreakSequence(style);
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+    std::string output;
+    std::size_t column = 0;
+    bool afterCarriageReturn = false;
+    for (std::size_t at = 0; at < input.size();) {
+        const char byte = input[at];
+        if (byte == LF || byte == CR) {
+            if (!(byte == LF && afterCarriageReturn)) {
+                output += lineBreak;
+            }
+            afterCarriageReturn = byte == CR;
+            column = 0;
+            ++at;
+            continue;
+        }
+        afterCarriageReturn = false;
+        const std::size_t length = CharacterLength(characters, bytes + at, input.size() - at, true);
+        if (column + length > TLineBreakConverter::FoldWidth) {
+            output += lineBreak;
+            column = 0;
+        }
+        output.append(input.substr(at, length));
+        column += length;
+        at += length;
+    }
+    return output;
+}
+
 std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
-                          std::int64_t budget) {
-    TLineBreakConverter converter(style);
+                          std::int64_t budget, std::optional<TCharacterSet> characters) {
+    TLineBreakConverter converter(style, characters);
     TLineBreakConverter reference(style);  // one byte at a time, in step with the runs
     TStringSink sink;
     std::int64_t left = budget;
@@ -68,8 +99,9 @@ std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::si
                 lastHadBytes = !reference.ConvertByte(*byte).Empty();
                 withBytes += lastHadBytes ? 1 : 0;
             }
-            if (done == next || withBytes != before - left || (left == 0 && !lastHadBytes) ||
-                (left > 0 && done != end)) {
+            const bool spentElsewhere = withBytes != before - left ||
+                                        (left == 0 && !lastHadBytes) || (left > 0 && done != end);
+            if ((done == next && left > 0) || (!characters && spentElsewhere)) {
                 throw std::logic_error("the run-based path spent its budget at another byte");
             }
             next = done;
@@ -78,6 +110,7 @@ std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::si
             }
         }
     }
+    converter.Finish(sink);
     return sink.Bytes;
 }
 

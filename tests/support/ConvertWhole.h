@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/CharacterRules.h"
 #include "core/LineBreakStyle.h"
 
 namespace kalvento::testing {
@@ -14,11 +16,16 @@ namespace kalvento::testing {
 // if one byte ever becomes more than the three bytes the rule allows.
 std::string ConvertWhole(std::string_view input, TLineBreakStyle style = TLineBreakStyle::MsDos);
 
+// The whole input folded by characters of the set, by the rule's definition: a character that
+// would end past byte 80 begins the next line; a byte of no valid character counts alone.
+std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style,
+                                   TCharacterSet characters);
+
 // The whole input through the run-based path, as a conversion run drives it: in runs of at most
 // blockSize bytes (the reader's blocks), each converted with the given budget of bytes with
-// output between two rounds of events. Throws std::logic_error where the path stops at another
-// byte than the byte-at-a-time rule would have spent its budget at.
+// output between two rounds of events. Folding bytes, it throws std::logic_error where the path
+// stops at another byte than the byte-at-a-time rule would have spent its budget at.
 std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
-                          std::int64_t budget);
+                          std::int64_t budget, std::optional<TCharacterSet> characters = {});
 
 }  // namespace kalvento::testing

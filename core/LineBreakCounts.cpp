@@ -1,0 +1,192 @@
+#include "core/LineBreakCounts.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "core/FileErrors.h"
+#include "core/LineBreakSearch.h"
+#include "core/LockedOpen.h"
+
+namespace kalvento {
+
+bool ConversionWouldChange(const TLineBreakCounts& counts, TLineBreakStyle style) noexcept {
+    if (counts.EndMarkAt || counts.Over80 > 0) {
+        return true;
+    }
+    switch (style) {
+        case TLineBreakStyle::MsDos:
+            return counts.Lf + counts.Cr > 0;
+        case TLineBreakStyle::Unix:
+            return counts.CrLf + counts.Cr > 0;
+        case TLineBreakStyle::Macintosh:
+            return counts.CrLf + counts.Lf > 0;
+    }
+    return true;
+}
+
+TLineBreakCounter::TLineBreakCounter(std::optional<TCharacterSet> characters, std::size_t blockSize)
+    : FCharacters(characters),
+      FBuffer(LookBehind + LookAhead + std::max<std::size_t>(blockSize, 1), ScanSlack) {}
+
+void TLineBreakCounter::Count(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const std::size_t piece = std::min(size, RoomSize());
+        std::memcpy(Room(), data, piece);
+        CountNew(piece, false);
+        data += piece;
+        size -= piece;
+    }
+}
+
+void TLineBreakCounter::CountAll(int descriptor) {
+    for (;;) {
+        const long count = ReadSome(descriptor, Room(), RoomSize());
+        if (count < 0) {
+            throw InOutErrorFromSystem(errno);
+        }
+        if (count == 0) {
+            return;
+        }
+        CountNew(static_cast<std::size_t>(count), false);
+    }
+}
+
+TLineBreakCounts TLineBreakCounter::Finish() {
+    CountNew(0, true);
+    if (FLine > 0) {
+        EndLine();  // the last line, without a break
+    }
+    return FCounts;
+}
+
+void TLineBreakCounter::CountNew(std::size_t size, bool atEnd) {
+    std::uint8_t* const data = FBuffer.Data();
+    const std::uint8_t* const begin = data + FCounted;
+    const std::uint8_t* const end = data + FKept + size;
+    // Without the end in sight, the last few bytes wait for the bytes behind them.
+    const std::uint8_t* const limit =
+        atEnd ? end : end - std::min<std::size_t>(LookAhead, static_cast<std::size_t>(end - begin));
+    CountRange(begin, limit, end, atEnd);
+    FOffset += limit - begin;
+    const std::size_t behind =
+        std::min<std::size_t>(LookBehind, static_cast<std::size_t>(limit - data));
+    FKept = behind + static_cast<std::size_t>(end - limit);
+    FCounted = behind;
+    std::memmove(data, limit - behind, FKept);
+}
+
+void TLineBreakCounter::EndLine() noexcept {
+    ++FCounts.Lines;
+    FCounts.Longest = std::max(FCounts.Longest, FLine);
+    FCounts.Over80 += FLine > 80 ? 1 : 0;
+    FLine = 0;
+    FLeadRunOdd = false;
+}
+
+void TLineBreakCounter::CountRange(const std::uint8_t* begin, const std::uint8_t* limit,
+                                   const std::uint8_t* end, bool atEnd) {
+    for (const std::uint8_t* next = begin; next < limit;) {
+        if (*next == CR) {
+            EndLine();
+            ++FCounts.Cr;  // alone, unless an LF follows
+            FAfterCarriageReturn = true;
+            ++next;
+            continue;
+        }
+        if (*next == LF) {
+            if (std::exchange(FAfterCarriageReturn, false)) {
+                --FCounts.Cr;
+                ++FCounts.CrLf;
+            } else {
+                EndLine();
+                ++FCounts.Lf;
+            }
+            ++next;
+            continue;
+        }
+        FAfterCarriageReturn = false;
+        const std::uint8_t* const stretchEnd = FindLineBreak(next, limit);
+        const auto length = static_cast<std::size_t>(stretchEnd - next);
+        if (!FCounts.EndMarkAt) {
+            if (const void* mark = std::memchr(next, EndMark, length)) {
+                FCounts.EndMarkAt = FOffset + (static_cast<const std::uint8_t*>(mark) - begin);
+            }
+        }
+        if (FCharacters) {
+            CountSplits(next, stretchEnd, end, atEnd);
+        }
+        FLine += static_cast<std::int64_t>(length);
+        next = stretchEnd;
+    }
+}
+
+void TLineBreakCounter::CountSplits(const std::uint8_t* begin, const std::uint8_t* stretchEnd,
+                                    const std::uint8_t* end, bool atEnd) {
+    // A byte fold falls before the line's byte 81, 161, ...: the first of them at or after the
+    // line's length so far.
+    constexpr std::int64_t Width = 80;
+    const std::int64_t firstFold = std::max<std::int64_t>(1, (FLine + Width - 1) / Width) * Width;
+    for (const std::uint8_t* fold = begin + (firstFold - FLine); fold < stretchEnd; fold += Width) {
+        FCounts.Split += SplitsBefore(fold, begin, end, atEnd) ? 1 : 0;
+    }
+    if (FCharacters == TCharacterSet::ShiftJis) {
+        NoteLeadBytes(begin, static_cast<std::size_t>(stretchEnd - begin));
+    }
+}
+
+bool TLineBreakCounter::SplitsBefore(const std::uint8_t* fold, const std::uint8_t* stretchBegin,
+                                     const std::uint8_t* end, bool atEnd) const noexcept {
+    if (FCharacters == TCharacterSet::ShiftJis) {
+        // The byte before the fold begins a pair when the run of lead bytes it ends is odd.
+        std::size_t run = 0;
+        while (fold - run > stretchBegin && IsShiftJisLead(*(fold - 1 - run))) {
+            ++run;
+        }
+        const bool odd =
+            fold - run == stretchBegin ? FLeadRunOdd != ((run & 1) != 0) : (run & 1) != 0;
+        return odd && IsShiftJisTrail(*fold);
+    }
+    // UTF-8: the character that the bytes before the fold belong to, if it goes on past it: it
+    // begins at most three bytes before. A fold stands at byte 80 or later of its line, so those
+    // bytes are on it.
+    const std::uint8_t* lead = fold - 1;
+    while (lead > fold - 3 && (*lead & 0xC0) == 0x80) {
+        --lead;
+    }
+    const std::size_t length =
+        CharacterLength(TCharacterSet::Utf8, lead, static_cast<std::size_t>(end - lead), atEnd);
+    return lead + length > fold;
+}
+
+void TLineBreakCounter::NoteLeadBytes(const std::uint8_t* bytes, std::size_t length) noexcept {
+    std::size_t run = 0;
+    while (run < length && IsShiftJisLead(bytes[length - 1 - run])) {
+        ++run;
+    }
+    const bool odd = (run & 1) != 0;
+    FLeadRunOdd = run == length ? FLeadRunOdd != odd : odd;
+}
+
+TLineBreakCounts CountLineBreaks(std::string_view name, std::optional<TCharacterSet> characters) {
+    const TOpenedFile opened = OpenLocked(name, O_RDONLY, TFileLock::Shared);
+    TLineBreakCounter counter(characters);
+    counter.CountAll(opened.File.Get());
+    return counter.Finish();
+}
+
+TLineBreakCounts CountStandardInputLineBreaks(std::optional<TCharacterSet> characters) {
+    const TFileDescriptor input(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (!input.IsOpen()) {
+        throw InOutErrorFromSystem(errno);
+    }
+    TLineBreakCounter counter(characters);
+    counter.CountAll(input.Get());
+    return counter.Finish();
+}
+
+}  // namespace kalvento

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/CharacterRules.h"
+#include "core/LineBreakStyle.h"
+#include "core/TextBuffer.h"
+
+namespace kalvento {
+
+// What a whole file holds, by the converter's rules: CR LF is one line break, a CR or an LF
+// alone another, an LF after an LF a line break of its own. Every byte counts, those after a
+// Ctrl+Z too; the Ctrl+Z is where a conversion would end.
+struct TLineBreakCounts {
+    std::int64_t CrLf = 0;
+    std::int64_t Lf = 0;                         // alone
+    std::int64_t Cr = 0;                         // alone
+    std::int64_t Lines = 0;                      // lines ended by a break, and a last one without
+    std::int64_t Longest = 0;                    // bytes of the longest line, its break not counted
+    std::int64_t Over80 = 0;                     // lines that a conversion folds
+    std::optional<std::int64_t> EndMarkAt = {};  // where the first Ctrl+Z stands
+    std::int64_t Split = 0;  // characters that a byte fold would split, for a character set
+
+    friend bool operator==(const TLineBreakCounts&, const TLineBreakCounts&) = default;
+};
+
+// True when converting to the style would change the file: a Ctrl+Z ends it early, a line is
+// folded, or a line break is not the style's. Folding whole characters changes exactly the
+// same files, since only lines of more than 80 bytes are folded either way.
+bool ConversionWouldChange(const TLineBreakCounts& counts, TLineBreakStyle style) noexcept;
+
+// Counts a file in one pass, block by block, at the speed of the conversion's search for line
+// breaks: it looks at single bytes only at line breaks and where a byte fold would fall.
+class TLineBreakCounter {
+public:
+    // With a character set, Split counts the characters that a byte fold would split.
+    explicit TLineBreakCounter(std::optional<TCharacterSet> characters = {},
+                               std::size_t blockSize = 64 * 1024);
+
+    // The next bytes of the file.
+    void Count(const std::uint8_t* data, std::size_t size);
+    // Reads the open file from where it stands to its end. Raises EInOutError.
+    void CountAll(int descriptor);
+    // The end of the file, and the counts.
+    TLineBreakCounts Finish();
+
+private:
+    // A few counted bytes are kept for a look back from a fold, and a few uncounted ones for a
+    // look ahead; new bytes go behind them.
+    static constexpr std::size_t LookBehind = 3;
+    static constexpr std::size_t LookAhead = 3;
+
+    std::uint8_t* Room() noexcept { return FBuffer.Data() + FKept; }
+    std::size_t RoomSize() const noexcept { return FBuffer.BlockSize() - FKept; }
+    void CountNew(std::size_t size, bool atEnd);
+    void CountRange(const std::uint8_t* begin, const std::uint8_t* limit, const std::uint8_t* end,
+                    bool atEnd);
+    void CountSplits(const std::uint8_t* begin, const std::uint8_t* stretchEnd,
+                     const std::uint8_t* end, bool atEnd);
+    bool SplitsBefore(const std::uint8_t* fold, const std::uint8_t* stretchBegin,
+                      const std::uint8_t* end, bool atEnd) const noexcept;
+    void NoteLeadBytes(const std::uint8_t* bytes, std::size_t length) noexcept;
+    void EndLine() noexcept;
+
+    std::optional<TCharacterSet> FCharacters;
+    TLineBreakCounts FCounts;
+    TBlockBuffer FBuffer;
+    std::size_t FKept = 0;     // bytes kept at the start of the buffer
+    std::size_t FCounted = 0;  // of which counted already
+    std::int64_t FOffset = 0;  // where the first uncounted byte stands in the file
+    std::int64_t FLine = 0;    // bytes on the current line
+    bool FAfterCarriageReturn = false;
+    bool FLeadRunOdd = false;  // Shift-JIS: as the converter keeps it
+};
+
+// The counts of a named file or of standard input, read to its end. Raises EInOutError.
+TLineBreakCounts CountLineBreaks(std::string_view name, std::optional<TCharacterSet> characters);
+TLineBreakCounts CountStandardInputLineBreaks(std::optional<TCharacterSet> characters);
+
+}  // namespace kalvento

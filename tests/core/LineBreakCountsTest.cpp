@@ -1,0 +1,158 @@
+// The counts of --info and the verdict of --check: against hand-made counts, against counts made
+// the plain way byte by byte, in blocks of every size, and against converting and comparing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/LineBreakCounts.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/CharacterOracle.h"
+#include "tests/support/ConvertWhole.h"
+
+namespace kalvento {
+
+void PrintTo(const TLineBreakCounts& c, std::ostream* out) {
+    *out << "crlf=" << c.CrLf << " lf=" << c.Lf << " cr=" << c.Cr << " lines=" << c.Lines
+         << " longest=" << c.Longest << " over80=" << c.Over80
+         << " eof=" << (c.EndMarkAt ? std::to_string(*c.EndMarkAt) : "none")
+         << " split=" << c.Split;
+}
+
+namespace {
+
+using testing::OracleCounts;
+
+TLineBreakCounts CountInBlocks(const std::string& text, std::optional<TCharacterSet> characters,
+                               std::size_t block) {
+    TLineBreakCounter counter(characters, block);
+    for (std::size_t at = 0; at < text.size(); at += block) {
+        const std::string piece = text.substr(at, block);
+        counter.Count(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    }
+    return counter.Finish();
+}
+
+std::string X(std::size_t count) {
+    return std::string(count, 'x');
+}
+
+struct TCountCase {
+    const char* Name;
+    friend void PrintTo(const TCountCase& c, std::ostream* out) { *out << c.Name; }
+    std::string Text;
+    std::optional<TCharacterSet> Characters;
+    TLineBreakCounts Expected;
+};
+
+class LineBreakCountsTest : public ::testing::TestWithParam<TCountCase> {};
+
+TEST_P(LineBreakCountsTest, CountsTheWholeFile) {
+    const TCountCase& c = GetParam();
+    EXPECT_EQ(OracleCounts(c.Text, c.Characters), c.Expected) << "the oracle itself";
+    for (const std::size_t block : {1, 2, 3, 4, 7, 127, 65536}) {
+        EXPECT_EQ(CountInBlocks(c.Text, c.Characters, block), c.Expected) << "blocks of " << block;
+    }
+}
+
+using enum TCharacterSet;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineBreakCountsTest,
+    ::testing::Values(
+        TCountCase{"Empty", "", std::nullopt, {}},
+        TCountCase{"EveryKindOfBreak",
+                   "a\r\nbb\nccc\rdddd",
+                   std::nullopt,
+                   {.CrLf = 1, .Lf = 1, .Cr = 1, .Lines = 4, .Longest = 4}},
+        TCountCase{"BlankLinesCount",
+                   "\n\n\r\r\n",
+                   std::nullopt,
+                   {.CrLf = 1, .Lf = 2, .Cr = 1, .Lines = 4}},
+        TCountCase{"LongLines",
+                   X(80) + "\n" + X(81) + "\n" + X(300),
+                   std::nullopt,
+                   {.Lf = 2, .Lines = 3, .Longest = 300, .Over80 = 2}},
+        TCountCase{"EndMarkAndWhatFollowsIt",
+                   "ab\x1A"
+                   "cd\r\n",
+                   std::nullopt,
+                   {.CrLf = 1, .Lines = 1, .Longest = 5, .EndMarkAt = 2}},
+        TCountCase{"Utf8SplitAtTwoOfThreeFolds",
+                   [] {
+                       std::string line;
+                       for (int i = 0; i < 100; ++i) {
+                           line += "\xE3\x81\x82";  // 300 bytes: folds at 80, 160, 240
+                       }
+                       return line;
+                   }(),
+                   Utf8,
+                   {.Lines = 1, .Longest = 300, .Over80 = 1, .Split = 2}},  // 240 falls between two
+        TCountCase{"Utf8NothingSplitOnAFullLine",
+                   X(80) + "\xC3\xA9",
+                   Utf8,
+                   {.Lines = 1, .Longest = 82, .Over80 = 1}},
+        TCountCase{"Utf8TwoBytesAcross80",
+                   X(79) + "\xC3\xA9" + X(10),
+                   Utf8,
+                   {.Lines = 1, .Longest = 91, .Over80 = 1, .Split = 1}},
+        TCountCase{"Utf8FourBytesAcross80",
+                   X(77) + "\xF0\x9F\x98\x80" + "y",
+                   Utf8,
+                   {.Lines = 1, .Longest = 82, .Over80 = 1, .Split = 1}},
+        TCountCase{"Utf8InvalidBytesSplitNothing",
+                   X(79) + "\xE3\x41\x41",
+                   Utf8,
+                   {.Lines = 1, .Longest = 82, .Over80 = 1}},
+        TCountCase{"ShiftJisPairAcross80",
+                   X(79) + "\x82\xA0",
+                   ShiftJis,
+                   {.Lines = 1, .Longest = 81, .Over80 = 1, .Split = 1}},
+        TCountCase{"ShiftJisPairEndingAt80",
+                   X(78) + "\x82\x82" + "z",
+                   ShiftJis,
+                   {.Lines = 1, .Longest = 81, .Over80 = 1}},
+        TCountCase{"ShiftJisRunOfLeadBytes",
+                   X(77) + "\x82\x82\x82\xA0",
+                   ShiftJis,
+                   {.Lines = 1, .Longest = 81, .Over80 = 1, .Split = 1}},
+        TCountCase{"ShiftJisPairsAllTheWay",
+                   [] {
+                       std::string line;
+                       for (int i = 0; i < 81; ++i) {
+                           line += "\x82\xA0";  // 162 bytes: folds at 80 and 160, between pairs
+                       }
+                       return X(1) + line;  // one byte ahead: every fold splits a pair
+                   }(),
+                   ShiftJis,
+                   {.Lines = 1, .Longest = 163, .Over80 = 1, .Split = 2}}),
+    testing::TCaseName());
+
+// Texts of every awkward kind, against the plain count and against a real conversion: --check's
+// verdict is what converting and comparing the bytes would say.
+TEST(LineBreakCounts, AgreeWithThePlainCountAndWithConverting) {
+    const std::string pieces[] = {
+        "\r\n", "\r",  "\n",  "\x1A", "\x82\xA0", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
+        "\xC3", X(37), X(79), X(80),  "y"};
+    for (std::uint32_t seed = 1; seed <= 600; ++seed) {
+        std::string text;
+        for (std::uint32_t state = seed, i = 0; i < seed % 40; ++i) {
+            state = state * 1103515245 + 12345;
+            text += pieces[(state >> 16) % std::size(pieces)];
+        }
+        for (const std::optional<TCharacterSet> characters :
+             {std::optional<TCharacterSet>(), std::optional(Utf8), std::optional(ShiftJis)}) {
+            const TLineBreakCounts counts = CountInBlocks(text, characters, 1 + seed % 9);
+            ASSERT_EQ(counts, OracleCounts(text, characters)) << seed;
+            for (const TLineBreakStyle style :
+                 {TLineBreakStyle::MsDos, TLineBreakStyle::Unix, TLineBreakStyle::Macintosh}) {
+                const std::string converted = testing::ConvertWhole(
+                    std::string_view(text).substr(0, text.find('\x1A')), style);
+                ASSERT_EQ(ConversionWouldChange(counts, style), converted != text) << seed;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvento

@@ -1,0 +1,114 @@
+// Folding by whole characters: a character that would end past byte 80 begins the next line, in
+// UTF-8 and in Shift-JIS, for characters of every length at bytes 79 to 81; a byte that belongs to
+// no valid character counts alone, as in a byte fold. The run-based path must give the same
+// bytes as the rule however the input is cut into blocks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/LineBreakConverter.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ConvertWhole.h"
+
+namespace kalvento {
+namespace {
+
+using testing::ConvertInRuns;
+using testing::ConvertWhole;
+using testing::ConvertWholeCharacters;
+using enum TCharacterSet;
+
+std::string X(std::size_t count) {
+    return std::string(count, 'x');
+}
+
+struct TWholeCase {
+    const char* Name;
+    friend void PrintTo(const TWholeCase& c, std::ostream* out) { *out << c.Name; }
+    TCharacterSet Characters;
+    std::string Input;
+    std::string Expected;  // with LF line breaks
+};
+
+class WholeCharacterFoldTest : public ::testing::TestWithParam<TWholeCase> {};
+
+TEST_P(WholeCharacterFoldTest, KeepsEveryCharacterWhole) {
+    const TWholeCase& c = GetParam();
+    EXPECT_EQ(ConvertWholeCharacters(c.Input, TLineBreakStyle::Unix, c.Characters), c.Expected);
+    for (const std::size_t block : {1, 2, 3, 127, 128, 129, 65536}) {
+        for (const std::int64_t budget : {1, 4096}) {
+            EXPECT_EQ(ConvertInRuns(c.Input, TLineBreakStyle::Unix, block, budget, c.Characters),
+                      c.Expected)
+                << "blocks of " << block << ", budget " << budget;
+        }
+    }
+}
+
+const std::string E = "\xC3\xA9";              // é, two bytes
+const std::string A = "\xE3\x81\x82";          // あ, three bytes
+const std::string Smile = "\xF0\x9F\x98\x80";  // U+1F600, four bytes
+const std::string SjisA = "\x82\xA0";          // あ in Shift-JIS
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeCharacterFoldTest,
+    ::testing::Values(
+        TWholeCase{"TwoBytesEndingAt80", Utf8, X(78) + E + "y", X(78) + E + "\ny"},
+        TWholeCase{"TwoBytesAt80And81", Utf8, X(79) + E + "y", X(79) + "\n" + E + "y"},
+        TWholeCase{"ThreeBytesEndingAt80", Utf8, X(77) + A + "y", X(77) + A + "\ny"},
+        TWholeCase{"ThreeBytesFrom79", Utf8, X(78) + A, X(78) + "\n" + A},
+        TWholeCase{"ThreeBytesFrom80", Utf8, X(79) + A, X(79) + "\n" + A},
+        TWholeCase{"FourBytesEndingAt80", Utf8, X(76) + Smile + "y", X(76) + Smile + "\ny"},
+        TWholeCase{"FourBytesFrom78", Utf8, X(77) + Smile, X(77) + "\n" + Smile},
+        TWholeCase{"FourBytesFrom81AfterAFullLine", Utf8, X(80) + Smile, X(80) + "\n" + Smile},
+        TWholeCase{"LongLineOfThreeByteCharacters", Utf8,
+                   [] {
+                       std::string line;
+                       for (int i = 0; i < 60; ++i) {
+                           line += A;  // 26 fit in 78 bytes, then a fold
+                       }
+                       return line;
+                   }(),
+                   [] {
+                       std::string lines;
+                       for (int i = 0; i < 60; ++i) {
+                           lines += (i == 26 || i == 52 ? "\n" : "") + A;
+                       }
+                       return lines;
+                   }()},
+        TWholeCase{"InvalidLeadCountsAlone", Utf8, X(79) + "\xE3" + "A", X(79) + "\xE3\nA"},
+        TWholeCase{"CutCharacterAtTheEndCountsAlone", Utf8, X(79) + "\xE3\x81",
+                   X(79) + "\xE3\n\x81"},
+        TWholeCase{"SurrogateIsNoCharacter", Utf8, X(79) + "\xED\xA0\x80",
+                   X(79) + "\xED\n\xA0\x80"},
+        TWholeCase{"OverlongFormIsNoCharacter", Utf8, X(79) + "\xC0\xAF", X(79) + "\xC0\n\xAF"},
+        TWholeCase{"LineBreakEndsACharacterBegun", Utf8, X(79) + "\xE3\r\n" + A,
+                   X(79) + "\xE3\n" + A},
+        TWholeCase{"ShiftJisEndingAt80", ShiftJis, X(78) + SjisA + "y", X(78) + SjisA + "\ny"},
+        TWholeCase{"ShiftJisLeadAt80", ShiftJis, X(79) + SjisA, X(79) + "\n" + SjisA},
+        TWholeCase{"ShiftJisLeadWithoutTrailCountsAlone", ShiftJis, X(79) + "\x82 ",
+                   X(79) + "\x82\n "},
+        TWholeCase{"ShiftJisTrailInTheLeadRange", ShiftJis, X(78) + "\x82\x82" + "A",
+                   X(78) + "\x82\x82\nA"},
+        TWholeCase{"ShiftJisRunOfLeadBytes", ShiftJis, X(77) + "\x82\x82\x82\xA0",
+                   X(77) + "\x82\x82\n\x82\xA0"},
+        TWholeCase{"ShiftJisLowTrailAt80", ShiftJis, X(78) + "\x95\x5C" + "z",  // 表
+                   X(78) + "\x95\x5C\nz"},
+        TWholeCase{"ShiftJisHalfWidthKatakanaIsOneByte", ShiftJis, X(79) + "\xB1\xB2",
+                   X(79) + "\xB1\n\xB2"}),
+    testing::TCaseName());
+
+// Without multibyte characters at the end of its lines, a text folds as the byte fold does.
+TEST(WholeCharacterFold, IsTheByteFoldForSingleByteText) {
+    std::string text;
+    for (int line = 0; line < 400; ++line) {
+        text += X(static_cast<std::size_t>(line % 250)) + (line % 3 == 0 ? "\r\n" : "\n");
+    }
+    for (const TCharacterSet characters : {Utf8, ShiftJis}) {
+        EXPECT_EQ(ConvertInRuns(text, TLineBreakStyle::MsDos, 128, 1024, characters),
+                  ConvertWhole(text, TLineBreakStyle::MsDos));
+    }
+}
+
+}  // namespace
+}  // namespace kalvento
