@@ -45,7 +45,7 @@ public:
         return name;
     }
     void PlaySound(TBeepKind) override {}
-    void OpenDocument(const QString&) override {}
+    void ShowTextFile(const QString&, const QString&) override {}
 };
 
 void PostClick(QWidget* target) {

@@ -11,6 +11,7 @@
 #include "cli/Messages.h"
 #include "core/FileErrors.h"
 #include "core/ProcessSetup.h"
+#include "core/Version.h"
 
 using namespace kalvento;
 using namespace kalvento::cli;
@@ -29,7 +30,7 @@ int RunCommandLine(int argc, char** argv) {
         return Done;
     }
     if (parsed.Command->Action == TAction::Version) {
-        std::cout << "kalvento-cli (KALVENTO) 1.22\n";
+        std::cout << "kalvento-cli (KALVENTO) " << Version << '\n';
         return Done;
     }
     return RunCommand(*parsed.Command);

@@ -1,14 +1,15 @@
 # The Debian packages each command needs; sourced by the other scripts.
 BUILD_PACKAGES=(cmake make g++ pkg-config gettext qt6-base-dev libcanberra-dev)
-# What the window needs at run time: Japanese and heavy fonts, Qt's Japanese texts, the
-# freedesktop sounds, and xdg-open for the help file.
-RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound-theme-freedesktop
-              xdg-utils)
-# What the package is built and checked with.
-PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils)
+# What the window needs at run time: Japanese and heavy fonts, Qt's Japanese texts and the
+# freedesktop sounds.
+RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound-theme-freedesktop)
+# What the package is built and checked with; xdg-mime tells the desktop's text/plain default.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils lintian appstream xdg-utils)
 # The fuzz targets need clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-TEST_PACKAGES=(libgtest-dev locales "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}")
+# groff and man-db render the manual pages, col flattens them for their check; bash-completion
+# and zsh read the completions under test.
+TEST_PACKAGES=(libgtest-dev locales groff-base man-db bsdextrautils bash-completion zsh "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}")
 
 # Installs those of the named packages that are missing; does nothing when all are there.
 install_missing_packages() {

@@ -33,8 +33,9 @@ public:
 
     // Plays the sound without waiting for it.
     virtual void PlaySound(TBeepKind kind) = 0;
-    // Opens the file with the program the desktop associates with it; failures stay silent.
-    virtual void OpenDocument(const QString& path) = 0;
+    // Shows the text file in the desktop's text viewer, started in the folder; failures stay
+    // silent.
+    virtual void ShowTextFile(const QString& path, const QString& workingFolder) = 0;
 };
 
 }  // namespace kalvento

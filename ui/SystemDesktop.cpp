@@ -1,12 +1,12 @@
 #include "ui/SystemDesktop.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QUrl>
 
 #include "ui/MessageBox.h"
+#include "ui/TextViewer.h"
 
 namespace kalvento {
 
@@ -77,8 +77,11 @@ void TSystemDesktop::PlaySound(TBeepKind kind) {
     FSounds.Play(kind);
 }
 
-void TSystemDesktop::OpenDocument(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+void TSystemDesktop::ShowTextFile(const QString& path, const QString& workingFolder) {
+    // Not through xdg-open: where KALVENTO is the default for text files, that would start a
+    // second KALVENTO with the help file as its input.
+    StartTextViewer(TXdgDirs::FromEnvironment(QProcessEnvironment::systemEnvironment()), path,
+                    workingFolder, QCoreApplication::applicationFilePath());
 }
 
 }  // namespace kalvento

@@ -5,7 +5,7 @@
 
 namespace kalvento {
 
-// The real boxes, Qt's file dialogs, libcanberra's sounds and the desktop's file associations.
+// The real boxes, Qt's file dialogs, libcanberra's sounds and the desktop's text viewer.
 class TSystemDesktop : public TDesktop {
 public:
     void ShowNotice(QWidget* owner, const QString& text) override;
@@ -16,7 +16,7 @@ public:
     QString ChooseOutputFile(QWidget* owner, const QString& title, const QString& filter,
                              const QString& initialName) override;
     void PlaySound(TBeepKind kind) override;
-    void OpenDocument(const QString& path) override;
+    void ShowTextFile(const QString& path, const QString& workingFolder) override;
 
 private:
     TSystemSounds FSounds;

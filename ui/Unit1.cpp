@@ -14,16 +14,19 @@
 #include <QStatusBar>
 #include <QTranslator>
 #include <QUrl>
+#include <optional>
 
 #include "core/ConversionRun.h"
 #include "core/LineBreakAnalysis.h"
 #include "core/OutputNaming.h"
 #include "core/ProcessSetup.h"
 #include "core/TextBuffer.h"
+#include "core/Version.h"
 #include "ui/Desktop.h"
 #include "ui/Fonts.h"
 #include "ui/Gauge.h"
 #include "ui/NameText.h"
+#include "ui/PlatformStart.h"
 #include "ui/RadioButton.h"
 #include "ui/SystemDesktop.h"
 #include "ui/Unit2.h"
@@ -284,7 +287,7 @@ void TForm1::MenuFileExitClick() {
 }
 
 void TForm1::MenuHelpHelpClick() {
-    FDesktop.OpenDocument(FExeDir + HelpFileName);
+    FDesktop.ShowTextFile(FExeDir + HelpFileName, FExeDir);
 }
 
 void TForm1::MenuHelpAboutClick() {
@@ -417,7 +420,8 @@ void TForm1::UpdateRadioTabStops() {
 
 void PrepareApplication(QApplication& application) {
     QApplication::setApplicationName(QStringLiteral("KALVENTO"));
-    QApplication::setApplicationVersion(QStringLiteral("1.22"));
+    QApplication::setApplicationVersion(
+        QString::fromUtf8(Version.data(), static_cast<qsizetype>(Version.size())));
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvento"));
     InitialiseResources();
     QIcon icon;
@@ -435,7 +439,9 @@ void PrepareApplication(QApplication& application) {
 
 int StartProgram(int argc, char** argv) {
     PrepareProcess();
+    std::optional<TPlatformStartGuard> platformStart(std::in_place);
     QApplication application(argc, argv);
+    platformStart.reset();
     PrepareApplication(application);
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     TSystemDesktop desktop;

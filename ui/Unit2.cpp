@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "core/Version.h"
 #include "ui/Fonts.h"
 
 namespace kalvento {
@@ -50,8 +51,11 @@ void TForm2::CreateLabels() {
                        PixelFont(FixedGothic, Scaled(19), true, true), {16, 16});
     Label2 = makeLabel("Label2", QStringLiteral("KALVENTO"), PixelFont(HeavySans, Scaled(27), true),
                        {24, 40});
-    Label3 = makeLabel("Label3", QStringLiteral("Version 1.22"), PixelFont(FixedGothic, Scaled(15)),
-                       {216, 56});
+    Label3 =
+        makeLabel("Label3",
+                  QStringLiteral("Version ") +
+                      QString::fromUtf8(Version.data(), static_cast<qsizetype>(Version.size())),
+                  PixelFont(FixedGothic, Scaled(15)), {216, 56});
     Label4 = makeLabel("Label4", QStringLiteral("© 2026 KALVENTO 開発チーム"),
                        PixelFont(ProportionalGothic, Scaled(16)), {80, 96});
 }

@@ -61,9 +61,9 @@ protected:
         const std::string source = KALVENTO_SOURCE_DIR;
         Files = {
             {"readme.md", ReadBytes(source + "/README.md"), false},
-            {"help-utf8.txt", ReadBytes(source + "/app/kalvento.txt"), false},
+            {"help-utf8.txt", ReadBytes(source + "/app/kalvento.txt.in"), false},
             {"ja.po", ReadBytes(source + "/cli/po/ja.po"), false},
-            {"help-sjis.txt", ShiftJisOf(ReadBytes(source + "/app/kalvento.txt")), true},
+            {"help-sjis.txt", ShiftJisOf(ReadBytes(source + "/app/kalvento.txt.in")), true},
             {"dos.txt", "in shape\r\nfor MS-DOS\r\n", false},
             {"unix.txt", "in shape\nfor UNIX\n\n", false},
             {"mac.txt", "in shape\rfor Macintosh\r", false},

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/FileDescriptor.h"
+#include "core/Version.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildProgram.h"
@@ -253,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "--name, --info and --check can be given\n"}},
         TCliCase{.Name = "Version",
                  .Arguments = {"--version"},
-                 .Japanese = {.Out = "kalvento-cli (KALVENTO) 1.22\n"},
-                 .English = {.Out = "kalvento-cli (KALVENTO) 1.22\n"}}),
+                 .Japanese = {.Out = "kalvento-cli (KALVENTO) " + std::string(Version) + "\n"},
+                 .English = {.Out = "kalvento-cli (KALVENTO) " + std::string(Version) + "\n"}}),
     testing::TCaseName());
 
 TEST(Cli, HelpTellsTheUsageAndTheStatusesInTheUsersLanguage) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this build tree and checks what a user would get from it: the
-# files and links, the dependencies, a valid desktop entry, and programs that run from it.
+# files and links, the dependencies, what lintian says, valid metadata and manual pages, programs
+# that run from it, and a desktop whose text/plain default stays as it was.
 #
 #   CheckPackage.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -9,39 +10,92 @@ source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+version=$(cache_value CMAKE_PROJECT_VERSION)
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/kalvento_*.deb)
+[ "$(basename "$deb")" = "kalvento_${version}_amd64.deb" ] || fail "package file $(basename "$deb")"
 contents=$(dpkg-deb -c "$deb")
 fields=$(dpkg-deb -f "$deb")
 
-for file in usr/lib/kalvento/kalvento usr/lib/kalvento/kalvento-cli usr/lib/kalvento/kalvento.txt \
-            usr/share/applications/kalvento.desktop usr/share/icons/hicolor/scalable/apps/kalvento.svg \
-            usr/share/icons/hicolor/32x32/apps/kalvento.png usr/share/icons/hicolor/256x256/apps/kalvento.png; do
+for file in usr/lib/kalvento/kalvento usr/lib/kalvento/kalvento-cli usr/share/kalvento/kalvento.txt \
+            usr/share/applications/kalvento.desktop usr/share/metainfo/org.example.kalvento.metainfo.xml \
+            usr/share/icons/hicolor/scalable/apps/kalvento.svg \
+            usr/share/icons/hicolor/32x32/apps/kalvento.png usr/share/icons/hicolor/256x256/apps/kalvento.png \
+            usr/share/doc/kalvento/changelog.gz usr/share/doc/kalvento/copyright \
+            usr/share/man/man1/kalvento.1.gz usr/share/man/man1/kalvento-cli.1.gz \
+            usr/share/man/ja/man1/kalvento.1.gz usr/share/man/ja/man1/kalvento-cli.1.gz \
+            usr/share/bash-completion/completions/kalvento-cli usr/share/zsh/vendor-completions/_kalvento-cli \
+            usr/share/locale/ja/LC_MESSAGES/kalvento-cli.mo; do
     grep -q " \./$file\$" <<<"$contents" || fail "$file is not in the package"
 done
-grep -q ' \./usr/bin/kalvento -> \.\./lib/kalvento/kalvento$' <<<"$contents" || fail "bin/kalvento link"
-grep -q ' \./usr/bin/kalvento-cli -> \.\./lib/kalvento/kalvento-cli$' <<<"$contents" || fail "bin/kalvento-cli link"
+for link in 'usr/bin/kalvento -> \.\./lib/kalvento/kalvento' \
+            'usr/bin/kalvento-cli -> \.\./lib/kalvento/kalvento-cli' \
+            'usr/lib/kalvento/kalvento.txt -> \.\./\.\./share/kalvento/kalvento.txt'; do
+    grep -q " \./$link\$" <<<"$contents" || fail "no link $link"
+done
 
 grep -q '^Package: kalvento$' <<<"$fields" || fail "package name"
-grep -q '^Version: 1\.22$' <<<"$fields" || fail "version"
+grep -qx "Version: $version" <<<"$fields" || fail "version"
 depends=$(sed -n 's/^Depends: //p' <<<"$fields")
 for dependency in libqt6widgets6 libcanberra0 qt6-qpa-plugins fonts-ipafont-gothic \
-                  qt6-translations-l10n sound-theme-freedesktop xdg-utils; do
+                  qt6-translations-l10n sound-theme-freedesktop; do
     grep -q "\b$dependency\b" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 
+# Lintian, as pedantic as it gets: no error, no warning, no pedantic tag, and only the one
+# information tag that the help file earns by being read by the program from share/.
+tags=$(lintian -I --pedantic --tag-display-limit 0 "$deb" 2>/dev/null) || true
+unexpected=$(grep -v '^I: kalvento: package-contains-documentation-outside-usr-share-doc \[usr/share/kalvento/kalvento.txt\]$' <<<"$tags" | grep -v '^$' || true)
+[ -z "$unexpected" ] || fail "lintian says:"$'\n'"$unexpected"
+
 dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/kalvento.desktop" || fail "desktop entry"
-grep -q '^Exec=kalvento %f$' "$work/root/usr/share/applications/kalvento.desktop" || fail "Exec line"
-grep -q '^MimeType=text/plain;$' "$work/root/usr/share/applications/kalvento.desktop" || fail "MimeType"
-grep -q '^Name\[ja\]=\|^GenericName\[ja\]=' "$work/root/usr/share/applications/kalvento.desktop" || fail "Japanese name"
-cmp -s "$work/root/usr/lib/kalvento/kalvento.txt" "$source/app/kalvento.txt" || fail "help file"
+root=$work/root
+desktop_entry=$root/usr/share/applications/kalvento.desktop
+desktop-file-validate "$desktop_entry" || fail "desktop entry"
+grep -q '^Exec=kalvento %f$' "$desktop_entry" || fail "Exec line"
+! grep -q '^MimeType=' "$desktop_entry" || fail "the desktop entry claims file types"
+grep -q '^Name\[ja\]=\|^GenericName\[ja\]=' "$desktop_entry" || fail "Japanese name"
+appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/org.example.kalvento.metainfo.xml" \
+    >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "metainfo"; }
+grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" \
+    "$root/usr/share/metainfo/org.example.kalvento.metainfo.xml" || fail "metainfo release"
+[ "$(zcat "$root/usr/share/doc/kalvento/changelog.gz" | head -1)" = "kalvento ($version) unstable; urgency=medium" ] \
+    || fail "changelog does not begin with $version"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    "$root/usr/share/doc/kalvento/copyright" || fail "copyright format"
+cmp -s "$root/usr/lib/kalvento/kalvento.txt" "$(cache_value KALVENTO_HELP_FILE)" || fail "help file"
+grep -q "$version" "$root/usr/share/kalvento/kalvento.txt" || fail "help file version"
+for page in "$root"/usr/share/man/man1/*.gz "$root"/usr/share/man/ja/man1/*.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) || fail "man $page"
+    [ -z "$warnings" ] || fail "man $page: $warnings"
+    grep -q "$version" <(zcat "$page") || fail "$page lacks the version"
+done
 
 # The links lead to programs that run, and the CLI converts through them.
-version=$("$work/root/usr/bin/kalvento-cli" --version) || fail "kalvento-cli does not run"
-[ "$version" = "kalvento-cli (KALVENTO) 1.22" ] || fail "kalvento-cli says '$version'"
+said=$("$root/usr/bin/kalvento-cli" --version) || fail "kalvento-cli does not run"
+[ "$said" = "kalvento-cli (KALVENTO) $version" ] || fail "kalvento-cli says '$said'"
 printf 'a\nb' > "$work/in.txt"
-"$work/root/usr/bin/kalvento-cli" --to mac "$work/in.txt" "$work/out.txt" 2>/dev/null
+"$root/usr/bin/kalvento-cli" --to mac "$work/in.txt" "$work/out.txt" 2>/dev/null
 [ "$(od -An -c "$work/out.txt" | tr -d ' ')" = 'a\rb' ] || fail "conversion through the package"
+
+# Beside another text editor, the desktop entry leaves the text/plain default to it.
+xdg=$work/xdg
+applications=$xdg/system/applications
+mkdir -p "$applications" "$xdg/home" "$xdg/config" "$xdg/data"
+printf '[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %%f\nMimeType=text/plain;\n' \
+    >"$applications/org.gnome.TextEditor.desktop"
+text_plain_default() {
+    update-desktop-database "$applications"
+    env -i PATH=/usr/bin:/bin HOME="$xdg/home" XDG_CONFIG_HOME="$xdg/config" XDG_CONFIG_DIRS="$xdg/etc" \
+        XDG_DATA_HOME="$xdg/data" XDG_DATA_DIRS="$xdg/system" xdg-mime query default text/plain
+}
+before=$(text_plain_default)
+[ "$before" = org.gnome.TextEditor.desktop ] || fail "the tree's default is '$before'"
+cp "$desktop_entry" "$applications/"
+after=$(text_plain_default)
+[ "$after" = "$before" ] || fail "with KALVENTO installed, text/plain opens with '$after'"
+! grep -q kalvento "$applications/mimeinfo.cache" || fail "mimeinfo.cache lists KALVENTO"
 echo "package ok: $(basename "$deb")"

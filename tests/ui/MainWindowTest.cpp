@@ -493,7 +493,9 @@ private slots:
         TForm1& form = MakeWindow();
         QCOMPARE(form.ExeDir(), QCoreApplication::applicationDirPath() + "/");
         form.MenuHelpHelp->trigger();
-        QCOMPARE(FDesktop->OpenedDocuments, QStringList{form.ExeDir() + "kalvento.txt"});
+        QCOMPARE(FDesktop->ShownTextFiles.size(), size_t{1});
+        QCOMPARE(FDesktop->ShownTextFiles[0].Path, form.ExeDir() + "kalvento.txt");
+        QCOMPARE(FDesktop->ShownTextFiles[0].WorkingFolder, form.ExeDir());
         QVERIFY(FDesktop->Errors.isEmpty());
     }
 

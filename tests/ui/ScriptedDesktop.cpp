@@ -48,8 +48,8 @@ void TScriptedDesktop::PlaySound(TBeepKind kind) {
     Sounds.push_back(kind);
 }
 
-void TScriptedDesktop::OpenDocument(const QString& path) {
-    OpenedDocuments << path;
+void TScriptedDesktop::ShowTextFile(const QString& path, const QString& workingFolder) {
+    ShownTextFiles.push_back({path, workingFolder});
 }
 
 }  // namespace kalvento::testing

@@ -24,7 +24,11 @@ public:
     QStringList Notices;
     QStringList Questions;
     QStringList Errors;
-    QStringList OpenedDocuments;
+    struct TShownTextFile {
+        QString Path;
+        QString WorkingFolder;
+    };
+    std::vector<TShownTextFile> ShownTextFiles;
     std::vector<TBeepKind> Sounds;
     std::vector<TFileDialog> FileDialogs;
 
@@ -36,7 +40,7 @@ public:
     QString ChooseOutputFile(QWidget* owner, const QString& title, const QString& filter,
                              const QString& initialName) override;
     void PlaySound(TBeepKind kind) override;
-    void OpenDocument(const QString& path) override;
+    void ShowTextFile(const QString& path, const QString& workingFolder) override;
 
 private:
     QString Choose(const QString& title, const QString& filter, const QString& initialName);
