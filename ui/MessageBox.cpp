@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBoundaryFinder>
+#include <QWindow>
 
 namespace kalvento {
 
@@ -24,24 +26,59 @@ QRect ScreenArea(const QWidget* owner) {
 }
 
 QLabel* MakeTextLabel(const QString& text, const QRect& screenArea) {
-    auto* label = new QLabel(WithLineBreaks(text));
+    auto* label = new QLabel;
     label->setObjectName(QStringLiteral("Text"));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A line wider than half the screen is wrapped between words.
-    const int limit = screenArea.width() / 2;
-    int widest = 0;
-    for (const QString& line : label->text().split(QLatin1Char('\n'))) {
-        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
-    }
-    if (widest > limit) {
-        label->setWordWrap(true);
-        label->setFixedWidth(limit);
-    }
+    // No line grows wider than half the screen, not even a long name without a space.
+    label->setText(WrapToWidth(WithLineBreaks(text), label->fontMetrics(), screenArea.width() / 2));
     return label;
 }
 
+// The access key of a caption: the character after its single '&'.
+QChar AccessKey(const QString& caption) {
+    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+    return amp >= 0 && amp + 1 < caption.size() ? caption[amp + 1].toUpper() : QChar();
+}
+
 }  // namespace
+
+QString WrapToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList wrapped;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line);
+        qsizetype start = 0;
+        qsizetype lastBreak = -1;  // just after the last space or folder separator
+        qsizetype previous = 0;
+        for (qsizetype end = characters.toNextBoundary(); end > 0;
+             previous = end, end = characters.toNextBoundary()) {
+            if (metrics.horizontalAdvance(line.mid(start, end - start)) > width &&
+                previous > start) {
+                // A word that fits on a line of its own moves down whole; a longer one would be
+                // broken anyway, so it fills this line first.
+                const bool wordFits =
+                    lastBreak > start &&
+                    metrics.horizontalAdvance(line.mid(lastBreak, end - lastBreak)) <= width;
+                const qsizetype cut = wordFits ? lastBreak : previous;
+                wrapped << line.mid(start, cut - start);
+                start = cut;
+                lastBreak = -1;
+            }
+            const QChar last = line[end - 1];
+            if (last == QLatin1Char(' ') || last == QLatin1Char('/')) {
+                lastBreak = end;
+            }
+        }
+        wrapped << line.mid(start);
+    }
+    return wrapped.join(QLatin1Char('\n'));
+}
+
+QPoint CentredFrameOrigin(const QSize& client, const QMargins& frame, const QRect& area) {
+    QRect framed(QPoint(), client.grownBy(frame));
+    framed.moveCenter(area.center());
+    return framed.topLeft();
+}
 
 TMessageBox::TMessageBox(QWidget* owner, const QString& caption, const QString& text,
                          QStyle::StandardPixmap icon)
@@ -93,9 +130,13 @@ void TMessageBox::SetEscapeButton(QPushButton* button) {
 QPushButton* TMessageBox::Run() {
     FClickedButton = nullptr;
     adjustSize();
-    QRect frame(QPoint(), size());
-    frame.moveCenter(ScreenArea(parentWidget()).center());
-    move(frame.topLeft());
+    // Centred by its frame, which the window manager has not drawn yet: the owner's frame,
+    // drawn by the same window manager, tells its size.
+    QMargins frame;
+    if (parentWidget() != nullptr && parentWidget()->window()->windowHandle() != nullptr) {
+        frame = parentWidget()->window()->windowHandle()->frameMargins();
+    }
+    move(CentredFrameOrigin(size(), frame, ScreenArea(parentWidget())));
     exec();
     return FClickedButton;
 }
@@ -106,6 +147,16 @@ void TMessageBox::keyPressEvent(QKeyEvent* event) {
             FEscapeButton->click();
         }
         return;  // without an escape button, Esc does nothing
+    }
+    // With no field to type in, a button's access key answers alone, as with Alt.
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier) {
+        const QString typed = event->text().toUpper();
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (typed.size() == 1 && AccessKey(button->text()) == typed[0] && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        }
     }
     QDialog::keyPressEvent(event);
 }

@@ -3,14 +3,24 @@
 #include <QDialog>
 #include <QStyle>
 
+class QFontMetrics;
 class QPushButton;
 class QHBoxLayout;
 
 namespace kalvento {
 
+// The text with each line broken so that none is wider than width: after a space or a '/'
+// where the line has one, else between two characters.
+QString WrapToWidth(const QString& text, const QFontMetrics& metrics, int width);
+
+// Where a window goes so that its frame, the client with the frame's margins around it, is
+// centred in the area.
+QPoint CentredFrameOrigin(const QSize& client, const QMargins& frame, const QRect& area);
+
 // A modal message box in the classic form: an optional icon beside the text, shown with every
 // line break it holds, and a centred row of buttons in the order they were added. Esc presses
-// the escape button, Enter the focused or default one; the close box presses none.
+// the escape button, Enter the focused or default one, a button's access key alone or with Alt
+// presses it; the close box presses none.
 class TMessageBox : public QDialog {
     Q_OBJECT
 
@@ -22,7 +32,7 @@ public:
     void SetDefaultButton(QPushButton* button);
     void SetEscapeButton(QPushButton* button);
 
-    // Shows the box centred on the screen and waits; the button pressed, or null.
+    // Shows the box with its frame centred on the screen and waits; the button pressed, or null.
     QPushButton* Run();
 
 protected:

@@ -1,10 +1,13 @@
 #include "ui/SystemDesktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/DialogStart.h"
 #include "ui/MessageBox.h"
 #include "ui/TextViewer.h"
 
@@ -14,8 +17,16 @@ namespace {
 
 // What the dialog holds when it closes: the chosen name after OK, else the name it began with.
 QString RunFileDialog(QFileDialog& dialog, const QString& initialName) {
-    if (!initialName.isEmpty()) {
-        dialog.selectFile(initialName);
+    const TDialogStart start = DialogStartFor(initialName, QDir::currentPath());
+    if (!start.Folder.isEmpty()) {
+        dialog.setDirectory(start.Folder);
+    }
+    if (!start.FileName.isEmpty()) {
+        dialog.selectFile(start.FileName);
+        // Qt's own dialog makes a name in a missing folder relative; the field keeps it whole.
+        if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            field->setText(start.FileName);
+        }
     }
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         return dialog.selectedFiles().constFirst();
@@ -57,8 +68,9 @@ void TSystemDesktop::ShowError(QWidget* owner, const QString& text) {
 QString TSystemDesktop::ChooseInputFile(QWidget* owner, const QString& filter,
                                         const QString& initialName) {
     QFileDialog dialog(owner);
+    // The default file mode: a typed name that does not exist comes back as typed, and the
+    // checks of the conversion report on it.
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(filter);
     return RunFileDialog(dialog, initialName);
 }

@@ -10,8 +10,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTranslator>
 #include <QUrl>
 #include <optional>
@@ -27,9 +29,11 @@
 #include "ui/Gauge.h"
 #include "ui/NameText.h"
 #include "ui/PlatformStart.h"
+#include "ui/ProgramArguments.h"
 #include "ui/RadioButton.h"
 #include "ui/SystemDesktop.h"
 #include "ui/Unit2.h"
+#include "ui/WindowPlacement.h"
 
 // The icons are compiled into this static library, whose linker keeps them only when asked.
 static void InitialiseResources() {
@@ -219,7 +223,22 @@ void TForm1::PlaceWindow() {
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
     resize(ClientSize.width(), ClientSize.height() + MainMenu1->sizeHint().height());
-    move(WindowPlace);
+    // The frame is not known before the window manager has framed the window: the client's size
+    // stands in for it now, and the first moves correct the place once it is known.
+    move(PlaceInside(QRect(WindowPlace, size()), AvailableArea()));
+}
+
+QRect TForm1::AvailableArea() const {
+    const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    return shownOn != nullptr ? shownOn->availableGeometry() : QRect(QPoint(), size());
+}
+
+void TForm1::KeepFrameOnScreen() {
+    const QRect frame = frameGeometry();
+    const QPoint inside = PlaceInside(frame, AvailableArea());
+    if (inside != frame.topLeft()) {
+        move(inside);
+    }
 }
 
 void TForm1::FormCreate(const std::vector<std::string>& arguments) {
@@ -346,10 +365,26 @@ void TForm1::MakeSound(TBeepKind kind) {
 
 void TForm1::SetRunning(bool running) {
     FRunning = running;
-    for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5}) {
+    // The focus goes to 中止 while the buttons that had it are disabled, rather than to 変換元,
+    // where the next key would replace the name; it comes back to the button when the run ends.
+    const QList<QPushButton*> idleButtons{Button1, Button2, Button3, Button4, Button5};
+    if (running) {
+        Button6->setEnabled(true);
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        FFocusBeforeRun = idleButtons.contains(focused) ? focused : nullptr;
+        if (FFocusBeforeRun != nullptr) {
+            Button6->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QPushButton* button : idleButtons) {
         button->setEnabled(!running);
     }
-    Button6->setEnabled(running);
+    if (!running) {
+        if (FFocusBeforeRun != nullptr) {
+            FFocusBeforeRun->setFocus(Qt::OtherFocusReason);
+        }
+        Button6->setEnabled(false);
+    }
     FEventClock.start();
 }
 
@@ -363,6 +398,15 @@ void TForm1::ProcessPendingEvents() {
     }
     FEventClock.start();
     QCoreApplication::processEvents();
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        FPlacementSettled = true;  // from now on, the window is where its user wants it
+    } else if (event->type() == QEvent::Move && !FPlacementSettled) {
+        KeepFrameOnScreen();
+    }
+    return QMainWindow::event(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -423,6 +467,9 @@ void PrepareApplication(QApplication& application) {
     QApplication::setApplicationVersion(
         QString::fromUtf8(Version.data(), static_cast<qsizetype>(Version.size())));
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvento"));
+    // The designed look whatever the desktop's theme would choose: Fusion, in its own colours.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
     InitialiseResources();
     QIcon icon;
     for (const char* size : {"16", "32", "48", "256"}) {
@@ -439,13 +486,13 @@ void PrepareApplication(QApplication& application) {
 
 int StartProgram(int argc, char** argv) {
     PrepareProcess();
+    TProgramArguments arguments(argc, argv);
     std::optional<TPlatformStartGuard> platformStart(std::in_place);
-    QApplication application(argc, argv);
+    QApplication application(arguments.QtArgc(), arguments.QtArgv());
     platformStart.reset();
     PrepareApplication(application);
-    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     TSystemDesktop desktop;
-    TForm1 form1(desktop, arguments);
+    TForm1 form1(desktop, arguments.WindowArguments());
     Form1 = &form1;
     TForm2 form2;
     Form2 = &form2;

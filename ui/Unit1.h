@@ -95,6 +95,7 @@ public:
     void ClearStopRequest() override { FStopRequested = false; }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -106,6 +107,8 @@ private:
     void ArrangeTabOrder();
     void ConnectHandlers();
     void PlaceWindow();
+    QRect AvailableArea() const;
+    void KeepFrameOnScreen();
 
     // Runs one action's work; a failure ends it in the error report, never in the event loop.
     template <class TWork>
@@ -121,6 +124,8 @@ private:
     bool FRunning = false;
     bool FEnding = false;  // the window was closed during a run; end when it returns
     QElapsedTimer FEventClock;
+    QPushButton* FFocusBeforeRun = nullptr;
+    bool FPlacementSettled = false;  // activated once: no more corrections of its place
 };
 
 // The one main window, while the program runs.

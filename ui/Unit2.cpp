@@ -21,7 +21,10 @@ constexpr QSize ClientSize(343, 186);
 }  // namespace
 
 TForm2::TForm2(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    // A title and the close button, and no minimise or maximise button. A title alone would
+    // leave the window manager's buttons up to it: Qt then sends it no decorations at all.
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("KALVENTOについて"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -86,6 +89,8 @@ void TForm2::ShowAbout() {
         }
         FPlaced = true;
     }
+    // Minimised, it comes back as it was: show() alone would leave it in the task bar.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
     activateWindow();

@@ -8,7 +8,8 @@ class QPushButton;
 namespace kalvento {
 
 // The about box: the program's name, what it does and its version, in a small fixed window
-// without title-bar buttons. Modeless; OK hides it, and it shows again where it was left.
+// with no minimise or maximise button. Modeless; OK hides it, and it shows again where it was
+// left, also when it was minimised.
 class TForm2 final : public QWidget {
     Q_OBJECT
 

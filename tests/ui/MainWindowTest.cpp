@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -29,8 +30,10 @@
 #include "tests/ui/WindowTestMain.h"
 #include "ui/Gauge.h"
 #include "ui/NameText.h"
+#include "ui/ProgramArguments.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/WindowPlacement.h"
 
 using namespace kalvento;
 using kalvento::testing::ReadBytes;
@@ -248,6 +251,23 @@ private slots:
         QCOMPARE(form.GetOutputStyle(), TLineBreakStyle::Macintosh);
     }
 
+    // Qt sees the program's name alone: an argument that looks like one of its options is the
+    // window's, and Qt does not act on it.
+    void qtOptionsOnTheCommandLineAreFileNames() {
+        char program[] = "kalvento";
+        char reverse[] = "-reverse";
+        char other[] = "other.txt";
+        char* argv[] = {program, reverse, other, nullptr};
+        TProgramArguments arguments(3, argv);
+        QCOMPARE(arguments.QtArgc(), 1);
+        QCOMPARE(arguments.QtArgv()[0], program);
+        QCOMPARE(arguments.QtArgv()[1], nullptr);
+        QCOMPARE(arguments.WindowArguments(), (std::vector<std::string>{"-reverse", "other.txt"}));
+        TForm1& form = MakeWindow(arguments.WindowArguments());
+        QCOMPARE(form.GetInputName(), std::string("-reverse"));
+        QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+    }
+
     void commandLineGivesTheFirstArgumentOnly() {
         const std::string oddName = "/tmp/no such \xFF\xFE file.txt";
         TForm1& form = MakeWindow({oddName, "second.txt"});
@@ -308,6 +328,24 @@ private slots:
         QCOMPARE(StatusText(), QStringLiteral("変換終了"));
         QCOMPARE(Find<TGauge>("Gauge1")->Progress(), 100);
         QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
+    }
+
+    // While the run goes, the focus is on 中止; after it, back on 変換開始, never in 変換元,
+    // where the next key would replace the name.
+    void focusComesBackToTheStartButton() {
+        // Long enough for rounds of events during the run, in which the timer looks.
+        const std::string input = FDir->Write("in.txt", MixedText(4 << 20));
+        TForm1& form = MakeWindow({input});
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        Edit("OutFile")->setText(Text(FDir->Path("out.txt")));
+        QWidget* focusedDuringTheRun = nullptr;
+        QTimer::singleShot(0, [&] { focusedDuringTheRun = QApplication::focusWidget(); });
+        Button("Button3")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Button("Button3"), Qt::Key_Space);
+        QCOMPARE(FDesktop->Notices, QStringList{Text(texts::RunComplete)});
+        QCOMPARE(focusedDuringTheRun, Button("Button6"));
+        QCOMPARE(QApplication::focusWidget(), Button("Button3"));
+        QVERIFY(!Edit("InpFile")->hasSelectedText());
     }
 
     void stopDuringARun() {
@@ -497,6 +535,69 @@ private slots:
         QCOMPARE(FDesktop->ShownTextFiles[0].Path, form.ExeDir() + "kalvento.txt");
         QCOMPARE(FDesktop->ShownTextFiles[0].WorkingFolder, form.ExeDir());
         QVERIFY(FDesktop->Errors.isEmpty());
+    }
+
+    void aboutBoxComesBackFromTheTaskBar() {
+        TForm1& form = MakeWindow();
+        // A title and a close button: no minimise or maximise button for the window manager.
+        const Qt::WindowFlags flags = FAbout->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        form.MenuHelpAbout->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(FAbout.get()));
+        FAbout->showMinimized();
+        QTRY_VERIFY(FAbout->isMinimized());
+        form.activateWindow();
+        form.MenuHelpAbout->trigger();
+        QVERIFY(!FAbout->isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(FAbout.get()));
+    }
+
+    // At its designed place where the screen has room for it; else wholly on the screen, or at
+    // its top left when the screen is smaller than the window. Run on several screens.
+    void windowLiesOnTheScreen() {
+        TForm1& form = MakeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect area = form.screen()->availableGeometry();
+        const QRect frame = form.frameGeometry();
+        if (area.contains(QRect(QPoint(200, 106), frame.size()))) {
+            QCOMPARE(frame.topLeft(), QPoint(200, 106));
+        } else if (frame.width() <= area.width() && frame.height() <= area.height()) {
+            QVERIFY2(area.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                          .arg(frame.x())
+                                                          .arg(frame.y())
+                                                          .arg(frame.width())
+                                                          .arg(frame.height())));
+        } else {
+            QCOMPARE(frame.topLeft(), area.topLeft());
+        }
+    }
+
+    void placingInsideTheArea_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("place");
+        const QRect area(0, 30, 1000, 700);  // a panel above
+        QTest::newRow("inside stays") << QRect(200, 106, 663, 400) << QPoint(200, 106);
+        QTest::newRow("off the right") << QRect(500, 106, 663, 400) << QPoint(337, 106);
+        QTest::newRow("off the bottom") << QRect(200, 400, 663, 400) << QPoint(200, 330);
+        QTest::newRow("under the panel") << QRect(200, 0, 663, 400) << QPoint(200, 30);
+        QTest::newRow("exactly the area") << QRect(0, 30, 1000, 700) << QPoint(0, 30);
+        QTest::newRow("too wide") << QRect(200, 106, 1001, 400) << QPoint(0, 30);
+        QTest::newRow("too tall") << QRect(200, 106, 663, 701) << QPoint(0, 30);
+    }
+
+    void placingInsideTheArea() {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, place);
+        QCOMPARE(PlaceInside(frame, QRect(0, 30, 1000, 700)), place);
+    }
+
+    void fusionWhateverTheDesktopWouldChoose() {
+        // The tests run with QT_STYLE_OVERRIDE=Windows, as a desktop's theme might set it.
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        QCOMPARE(QApplication::palette().color(QPalette::Button),
+                 QApplication::style()->standardPalette().color(QPalette::Button));
     }
 
     void aboutBoxIsOneAndKeepsItsPlace() {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tests/ui/WindowTestMain.h"
+#include "ui/MessageBox.h"
 #include "ui/SystemDesktop.h"
 
 using namespace kalvento;
@@ -47,33 +48,47 @@ private:
 private slots:
     void questionAnswers_data() {
         QTest::addColumn<int>("key");  // 0: the close box
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("answer");
-        QTest::newRow("Enter") << int(Qt::Key_Return) << int(TQuestionAnswer::Yes);
-        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(TQuestionAnswer::No);
-        QTest::newRow("AccessKeyN") << int(Qt::Key_N) << int(TQuestionAnswer::No);
-        QTest::newRow("CloseBox") << 0 << int(TQuestionAnswer::Closed);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << int(TQuestionAnswer::Yes);
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << 0 << int(TQuestionAnswer::No);
+        QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier)
+                               << int(TQuestionAnswer::No);
+        QTest::newRow("N alone") << int(Qt::Key_N) << 0 << int(TQuestionAnswer::No);
+        QTest::newRow("Shift+N") << int(Qt::Key_N) << int(Qt::ShiftModifier)
+                                 << int(TQuestionAnswer::No);
+        QTest::newRow("Y alone") << int(Qt::Key_Y) << 0 << int(TQuestionAnswer::Yes);
+        QTest::newRow("Ctrl+N is no answer, Esc is")
+            << int(Qt::Key_N) << int(Qt::ControlModifier) << int(TQuestionAnswer::No);
+        QTest::newRow("CloseBox") << 0 << 0 << int(TQuestionAnswer::Closed);
     }
 
     void questionAnswers() {
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         QFETCH(int, answer);
         QString caption;
         QStringList buttons;
+        bool stillUp = false;
         WhenTheBoxIsUp([&](QWidget* box) {
             caption = box->windowTitle();
             buttons = ButtonCaptionsLeftToRight(box);
-            if (key == Qt::Key_N) {
-                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
-            } else if (key != 0) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-            } else {
+            if (key == 0) {
                 box->close();
+                return;
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+            if (modifiers == Qt::ControlModifier) {
+                stillUp = box->isVisible();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             }
         });
         QCOMPARE(int(FDesktop.AskYesNo(nullptr, "memo.txt は既に存在します。\r\n上書きしますか？")),
                  answer);
         QCOMPARE(caption, QStringLiteral("確認"));
         QCOMPARE(buttons, QStringList({"はい(&Y)", "いいえ(&N)"}));
+        QCOMPARE(stillUp, modifiers == Qt::ControlModifier);
     }
 
     void noticeShowsTheTextWithItsLineBreaks() {
@@ -117,6 +132,61 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(width <= screen.width() / 2);
         QVERIFY((centre - screen.center()).manhattanLength() < 8);
+    }
+
+    // A long folder name has no space to wrap at: it is broken after a '/', else anywhere, and
+    // no character is lost.
+    void longNamesWrapInsideTheScreen() {
+        const QString folder = "/tmp/" + QString("very_long_directory_name_").repeated(6);
+        const QString name = folder + "/" + QString("予定").repeated(60) + ".txt";
+        const QString question = name + " は既に存在します。\r\n上書きしますか？";
+        QString shown;
+        int boxWidth = 0;
+        WhenTheBoxIsUp([&](QWidget* box) {
+            shown = box->findChild<QLabel*>("Text")->text();
+            boxWidth = box->frameGeometry().width();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        FDesktop.AskYesNo(nullptr, question);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(boxWidth <= screen.width(), qPrintable(QString::number(boxWidth)));
+        QCOMPARE(QString(shown).remove('\n'), QString(question).remove("\r\n"));
+        const QFontMetrics metrics(QApplication::font());
+        for (const QString& line : shown.split('\n')) {
+            QVERIFY2(metrics.horizontalAdvance(line) <= screen.width() / 2, qPrintable(line));
+        }
+        QVERIFY(shown.split('\n').size() >= 3);
+        QVERIFY(shown.startsWith("/tmp/"));
+    }
+
+    void wrappingBreaksAfterSpacesAndSlashesFirst_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");  // in characters of the fixed-width test font
+        QTest::addColumn<QString>("wrapped");
+        QTest::newRow("fits") << "short line" << 10 << "short line";
+        QTest::newRow("at a space") << "one two three" << 8 << "one two \nthree";
+        QTest::newRow("after a slash") << "/usr/share/doc" << 8 << "/usr/\nshare/\ndoc";
+        QTest::newRow("anywhere") << "abcdefghij" << 4 << "abcd\nefgh\nij";
+        QTest::newRow("kept line breaks") << "ab\ncdefg" << 3 << "ab\ncde\nfg";
+        QTest::newRow("pair kept whole") << "abc\U0001F600d" << 4 << "abc\n\U0001F600d";
+    }
+
+    void wrappingBreaksAfterSpacesAndSlashesFirst() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, wrapped);
+        QFont fixed(QStringLiteral("DejaVu Sans Mono"));
+        fixed.setPixelSize(10);
+        const QFontMetrics metrics(fixed);
+        QCOMPARE(WrapToWidth(text, metrics, width * metrics.horizontalAdvance('x')), wrapped);
+    }
+
+    void framesAreCentredNotClientAreas() {
+        // A client of 200 x 100 in a frame 1 px wide with a 20 px title bar, on 1000 x 800.
+        const QPoint origin =
+            CentredFrameOrigin(QSize(200, 100), QMargins(1, 20, 1, 1), QRect(0, 0, 1000, 800));
+        const QRect frame(origin, QSize(202, 121));
+        QCOMPARE(frame.center(), QRect(0, 0, 1000, 800).center());
     }
 };
 

@@ -1,0 +1,15 @@
+#include "ui/WindowPlacement.h"
+
+#include <algorithm>
+
+namespace kalvento {
+
+QPoint PlaceInside(const QRect& frame, const QRect& area) {
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+        return area.topLeft();
+    }
+    return {std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
+            std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height())};
+}
+
+}  // namespace kalvento
