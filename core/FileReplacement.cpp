@@ -83,10 +83,9 @@ TFileReplacement::~TFileReplacement() {
 void TFileReplacement::Commit(int file) {
     // The owner and group where this user may give them; the permission bits always, after the
     // owner, whose change may clear the set-user-ID bit.
-    // Both are best effort: a file this user cannot give away stays theirs.
     if (::fchown(file, FOriginal.st_uid, FOriginal.st_gid) != 0 &&
         ::fchown(file, static_cast<uid_t>(-1), FOriginal.st_gid) != 0) {
-        errno = 0;
+        // Neither is allowed: the file stays this user's, as a new file of theirs would.
     }
     if (::fchmod(file, FOriginal.st_mode & 07777) != 0 || ::fsync(file) != 0) {
         Raise(errno);

@@ -93,12 +93,15 @@ public:
     const std::uint8_t* ConvertRun(const std::uint8_t* next, const std::uint8_t* end,
                                    std::int64_t& budget, TSink& sink) {
         if (FFold == TFold::Bytes) {
-            return ConvertStretches<false>(next, end, budget, sink);  // the window's way, lean
+            return ConvertStretches<TFold::Bytes>(next, end, budget, sink);  // the window's way
         }
         if (FHeldCount > 0) [[unlikely]] {
             next = CompleteHeldCharacter(next, end, budget, sink);
         }
-        return ConvertStretches<true>(next, end, budget, sink);
+        if (FFold == TFold::Utf8) {
+            return ConvertStretches<TFold::Utf8>(next, end, budget, sink);
+        }
+        return ConvertStretches<TFold::ShiftJis>(next, end, budget, sink);
     }
 
     // The end of the input: a character begun at the end of the last run, which no byte will
@@ -113,10 +116,15 @@ public:
     }
 
 private:
+    // What a fold keeps whole: bytes, as the window folds, or the characters of a set.
+    enum class TFold : std::uint8_t { Bytes, Utf8, ShiftJis };
+
     // The stretches of a run; folding whole characters adds a look at the end of each full line.
-    template <bool Whole, class TSink>
+    // The fold is a template argument, so that each way has a loop of its own with no test of it.
+    template <TFold Fold, class TSink>
     const std::uint8_t* ConvertStretches(const std::uint8_t* next, const std::uint8_t* end,
                                          std::int64_t& budget, TSink& sink) {
+        constexpr bool Whole = Fold != TFold::Bytes;
         while (next != end && budget > 0) {
             const std::uint8_t byte = *next;
             if (byte == LF || byte == CR) {
@@ -157,15 +165,15 @@ private:
                 // No line break ended the stretch: it filled the line, or the run or the budget
                 // ran out.
                 if (length == room && lineEndAtHand()) {
-                    kept = BytesThatFit(next, room);  // the line ends before a character that
-                    foldsEarly = kept < room;         // would end past byte 80
+                    kept = BytesThatFit<Fold>(next, room);  // the line ends before a character that
+                    foldsEarly = kept < room;               // would end past byte 80
                 } else if (FColumn + static_cast<int>(length) > WholeCharacterZone) {
                     kept =
                         static_cast<std::size_t>(WholeCharacterZone - FColumn);  // the rest waits
                 }
             }
             sink.CommitStretch(kept);
-            if (Whole && FFold == TFold::ShiftJis) {
+            if constexpr (Fold == TFold::ShiftJis) {
                 NoteLeadBytes(next, kept);
             }
             FColumn += static_cast<int>(kept);
@@ -200,9 +208,10 @@ private:
     // character that begins among the last three of them would end past the line's end; only
     // such a character can. The three bytes behind them are at hand. A line break among them
     // ends the line before any of this matters.
+    template <TFold Fold>
     std::size_t BytesThatFit(const std::uint8_t* bytes, std::size_t room) const noexcept {
         const std::size_t tail = room > 3 ? room - 3 : 0;
-        if (FFold == TFold::Utf8) {
+        if constexpr (Fold == TFold::Utf8) {
             if (room >= 3 && std::endian::native == std::endian::little) {
                 std::uint32_t last;  // the line's last three bytes, and one more
                 std::memcpy(&last, bytes + room - 3, sizeof last);
@@ -322,8 +331,6 @@ private:
     std::size_t FBreakSize = 0;
     int FColumn = 0;  // ordinary bytes on the current output line
     bool FAfterCarriageReturn = false;
-    // What a fold keeps whole: bytes, as the window folds, or the characters of a set.
-    enum class TFold : std::uint8_t { Bytes, Utf8, ShiftJis };
     TFold FFold = TFold::Bytes;
     bool FLeadRunOdd = false;
     std::uint8_t FHeld[3] = {};  // a character begun at the end of a run
