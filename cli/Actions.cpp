@@ -263,6 +263,11 @@ int ConvertEach(const TCommandLine& command) {
     return status;
 }
 
+// What a message about one of several FILEs begins with: its name; nothing when there is one.
+std::string MessagePrefix(const TCommandLine& command, const TFileArgument& file) {
+    return command.Files.size() > 1 ? Shown(file, STDERR_FILENO) : std::string();
+}
+
 // A result line on standard output: with several files, the file's name first.
 void PrintResult(const TCommandLine& command, const TFileArgument& file, const std::string& text) {
     if (command.Files.size() > 1) {
@@ -273,10 +278,9 @@ void PrintResult(const TCommandLine& command, const TFileArgument& file, const s
 
 // --analyse: each FILE's verdict; "-" analyses what standard input holds first.
 int AnalyseEach(const TCommandLine& command) {
-    const bool several = command.Files.size() > 1;
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const std::string prefix = several ? Shown(file, STDERR_FILENO) : std::string();
+        const std::string prefix = MessagePrefix(command, file);
         try {
             TAnalysisOutcome analysis;
             if (file.Standard) {
@@ -304,10 +308,9 @@ int AnalyseEach(const TCommandLine& command) {
 
 // --name: the output name each FILE would get, after the same checks.
 int NameEach(const TCommandLine& command) {
-    const bool several = command.Files.size() > 1;
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const std::string prefix = several ? Shown(file, STDERR_FILENO) : std::string();
+        const std::string prefix = MessagePrefix(command, file);
         if (file.Standard) {
             Tell(prefix, _("standard input has no name to derive an output name from"));
             status = WorseStatus(status, Refused);
@@ -351,11 +354,9 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
 
 // --info: one line per FILE, its name and its counts.
 int InfoEach(const TCommandLine& command) {
-    const bool several = command.Files.size() > 1;
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const TCounted counted =
-            CountFile(command, file, several ? Shown(file, STDERR_FILENO) : std::string(), Refused);
+        const TCounted counted = CountFile(command, file, MessagePrefix(command, file), Refused);
         status = WorseStatus(status, counted.Status);
         if (!counted.Counts) {
             continue;
@@ -378,11 +379,9 @@ int InfoEach(const TCommandLine& command) {
 // --check: writes nothing, names the FILEs that a conversion would change; 1 when there are any,
 // 2 when a FILE cannot be read.
 int CheckEach(const TCommandLine& command) {
-    const bool several = command.Files.size() > 1;
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const TCounted counted = CountFile(
-            command, file, several ? Shown(file, STDERR_FILENO) : std::string(), FileError);
+        const TCounted counted = CountFile(command, file, MessagePrefix(command, file), FileError);
         status = WorseStatus(status, counted.Status);
         if (counted.Counts && ConversionWouldChange(*counted.Counts, command.Style)) {
             std::cout << Shown(file, STDOUT_FILENO) << '\n';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -100,6 +101,47 @@ inline std::size_t CharacterLength(TCharacterSet set, const std::uint8_t* bytes,
     }
     return set == TCharacterSet::Utf8 ? character_rules::Utf8Length(bytes, available, atEnd)
                                       : character_rules::ShiftJisLength(bytes, available, atEnd);
+}
+
+// Whether the unbroken run of Shift-JIS lead bytes that ends just before `end` is odd, counting
+// back no further than `begin`; a run that reaches `begin` goes on from one whose parity was
+// `oddBefore`. Counted from a run's start, every second byte ends a pair, so an odd run's last
+// byte begins one.
+inline bool ShiftJisLeadRunOdd(const std::uint8_t* begin, const std::uint8_t* end,
+                               bool oddBefore) noexcept {
+    const auto length = static_cast<std::size_t>(end - begin);
+    std::size_t run = 0;
+    while (run < length && IsShiftJisLead(end[-1 - static_cast<std::ptrdiff_t>(run)])) {
+        ++run;
+    }
+    const bool odd = (run & 1) != 0;
+    return run == length ? oddBefore != odd : odd;
+}
+
+// Whether a Shift-JIS pair stands across `at`: the byte before it begins a pair that the byte at
+// it ends. The lead-byte run before `at` is counted as ShiftJisLeadRunOdd counts it.
+inline bool ShiftJisPairAcross(const std::uint8_t* begin, const std::uint8_t* at,
+                               bool oddBefore) noexcept {
+    if (at > begin && !IsShiftJisLead(at[-1])) {
+        return false;  // most places: no lead byte before them
+    }
+    return IsShiftJisTrail(*at) && ShiftJisLeadRunOdd(begin, at, oddBefore);
+}
+
+// Where the UTF-8 character begins that holds the byte before `at` and goes on past it; null when
+// `at` stands between two characters. `before` bytes before `at` may be read (one at least), and
+// `available` from it on; atEnd: no more will come. Only the nearest byte before `at` that is no
+// continuation byte can begin such a character, and it lies at most three bytes back.
+inline const std::uint8_t* Utf8CharacterAcross(const std::uint8_t* at, std::size_t before,
+                                               std::size_t available, bool atEnd) noexcept {
+    const std::uint8_t* const farthest = at - std::min<std::size_t>(before, 3);
+    const std::uint8_t* lead = at - 1;
+    while (lead > farthest && character_rules::IsUtf8Continuation(*lead)) {
+        --lead;
+    }
+    const std::size_t length = CharacterLength(
+        TCharacterSet::Utf8, lead, static_cast<std::size_t>(at - lead) + available, atEnd);
+    return lead + length > at ? lead : nullptr;
 }
 
 }  // namespace kalvento

@@ -210,7 +210,6 @@ private:
     // ends the line before any of this matters.
     template <TFold Fold>
     std::size_t BytesThatFit(const std::uint8_t* bytes, std::size_t room) const noexcept {
-        const std::size_t tail = room > 3 ? room - 3 : 0;
         if constexpr (Fold == TFold::Utf8) {
             if (room >= 3 && std::endian::native == std::endian::little) {
                 std::uint32_t last;  // the line's last three bytes, and one more
@@ -219,29 +218,10 @@ private:
                     return room;  // ASCII: nothing can cross the line's end
                 }
             }
-            // No byte of 0xC2 or more is inside a valid character: each of them begins one.
-            for (std::size_t at = tail; at < room; ++at) {
-                if (bytes[at] >= 0xC2 &&
-                    at + CharacterLength(TCharacterSet::Utf8, bytes + at, room + 3 - at, false) >
-                        room) {
-                    return at;
-                }
-            }
-            return room;
+            const std::uint8_t* const across = Utf8CharacterAcross(bytes + room, room, 3, false);
+            return across != nullptr ? static_cast<std::size_t>(across - bytes) : room;
         }
-        // Shift-JIS: the last byte begins a pair when it is a lead byte that ends no pair, that
-        // is, when the run of lead bytes before it is even.
-        const std::uint8_t last = bytes[room - 1];
-        if (!IsShiftJisLead(last) || !IsShiftJisTrail(bytes[room])) {
-            return room;
-        }
-        std::size_t run = 0;
-        while (run < room - 1 && IsShiftJisLead(bytes[room - 2 - run])) {
-            ++run;
-        }
-        const bool odd = (run & 1) != 0;
-        const bool endsAPair = run == room - 1 ? FLeadRunOdd != odd : odd;
-        return endsAPair ? room : room - 1;
+        return ShiftJisPairAcross(bytes, bytes + room, FLeadRunOdd) ? room - 1 : room;
     }
 
     // One character at the end of a line, where the rest of it is not at hand: on this line if
@@ -318,12 +298,7 @@ private:
     // in such a run, counted from its start, every second byte ends a character, so the parity
     // tells whether the next byte begins a character or ends one.
     void NoteLeadBytes(const std::uint8_t* bytes, std::size_t length) noexcept {
-        std::size_t run = 0;
-        while (run < length && IsShiftJisLead(bytes[length - 1 - run])) {
-            ++run;
-        }
-        const bool odd = (run & 1) != 0;
-        FLeadRunOdd = run == length ? FLeadRunOdd != odd : odd;
+        FLeadRunOdd = ShiftJisLeadRunOdd(bytes, bytes + length, FLeadRunOdd);
     }
 
     TConvertedBytes FBreak;

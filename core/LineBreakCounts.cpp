@@ -142,34 +142,15 @@ void TLineBreakCounter::CountSplits(const std::uint8_t* begin, const std::uint8_
 bool TLineBreakCounter::SplitsBefore(const std::uint8_t* fold, const std::uint8_t* stretchBegin,
                                      const std::uint8_t* end, bool atEnd) const noexcept {
     if (FCharacters == TCharacterSet::ShiftJis) {
-        // The byte before the fold begins a pair when the run of lead bytes it ends is odd.
-        std::size_t run = 0;
-        while (fold - run > stretchBegin && IsShiftJisLead(*(fold - 1 - run))) {
-            ++run;
-        }
-        const bool odd =
-            fold - run == stretchBegin ? FLeadRunOdd != ((run & 1) != 0) : (run & 1) != 0;
-        return odd && IsShiftJisTrail(*fold);
+        return ShiftJisPairAcross(stretchBegin, fold, FLeadRunOdd);
     }
-    // UTF-8: the character that the bytes before the fold belong to, if it goes on past it: it
-    // begins at most three bytes before. A fold stands at byte 80 or later of its line, so those
-    // bytes are on it.
-    const std::uint8_t* lead = fold - 1;
-    while (lead > fold - 3 && (*lead & 0xC0) == 0x80) {
-        --lead;
-    }
-    const std::size_t length =
-        CharacterLength(TCharacterSet::Utf8, lead, static_cast<std::size_t>(end - lead), atEnd);
-    return lead + length > fold;
+    // A fold stands at byte 80 or later of its line, so the three bytes before it are on it and
+    // kept at hand.
+    return Utf8CharacterAcross(fold, 3, static_cast<std::size_t>(end - fold), atEnd) != nullptr;
 }
 
 void TLineBreakCounter::NoteLeadBytes(const std::uint8_t* bytes, std::size_t length) noexcept {
-    std::size_t run = 0;
-    while (run < length && IsShiftJisLead(bytes[length - 1 - run])) {
-        ++run;
-    }
-    const bool odd = (run & 1) != 0;
-    FLeadRunOdd = run == length ? FLeadRunOdd != odd : odd;
+    FLeadRunOdd = ShiftJisLeadRunOdd(bytes, bytes + length, FLeadRunOdd);
 }
 
 TLineBreakCounts CountLineBreaks(std::string_view name, std::optional<TCharacterSet> characters) {

@@ -8,17 +8,14 @@
 #include <string_view>
 
 #include "core/LineBreakConverter.h"
-#include "core/TextBuffer.h"
+#include "fuzz/ConversionFuzzInput.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/support/ConvertWhole.h"
 
 using namespace kalvento;
+using kalvento::fuzz::IsBreakByte;
 
 namespace {
-
-bool IsBreakByte(char byte) {
-    return byte == CR || byte == LF;
-}
 
 std::string WithoutBreakBytes(std::string_view text) {
     std::string kept;
@@ -33,15 +30,15 @@ std::string WithoutBreakBytes(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3) {
+    constexpr std::size_t Blocks[] = {1, 127, 128, 129, 65536};
+    const auto fuzzInput = fuzz::ReadConversionFuzzInput(data, size, Blocks);
+    if (!fuzzInput) {
         return 0;
     }
-    const auto style = static_cast<TLineBreakStyle>(data[0] % 3);
-    constexpr std::size_t Blocks[] = {1, 127, 128, 129, 65536};
-    const std::size_t block = data[1] < 128 ? Blocks[data[1] % 5] : data[1] - 127u;
-    const std::int64_t budget = data[2] < 128 ? std::int64_t{1} << (data[2] % 13) : data[2] - 127;
-    std::string_view input(reinterpret_cast<const char*>(data + 3), size - 3);
-    input = input.substr(0, input.find(static_cast<char>(EndMark)));  // the input ends there
+    const TLineBreakStyle style = fuzzInput->Style;
+    const std::size_t block = fuzzInput->Block;
+    const std::int64_t budget = fuzzInput->Budget;
+    const std::string_view input = fuzzInput->Text;
     const std::string_view lineBreak = LineBreakSequence(style);
 
     const std::string output = testing::ConvertWhole(input, style);  // throws past three bytes

@@ -1,5 +1,5 @@
-// Folding by whole characters, checked against what must hold of every output, with a decoder of
-// its own: no line over 80 bytes; no CR or LF but in the chosen line break; the ordinary bytes
+// Folding by whole characters, checked against what must hold of every output, with the tests'
+// own decoder: no line over 80 bytes; no CR or LF but in the chosen line break; the ordinary bytes
 // unchanged and in order; every valid character of the input whole on one line; a fold only
 // where the next character would not fit; and the run-based path, in blocks and with budgets of
 // every size, giving the bytes of the rule. The first byte picks the convention and the
@@ -12,78 +12,26 @@
 #include <vector>
 
 #include "core/LineBreakConverter.h"
-#include "core/TextBuffer.h"
+#include "fuzz/ConversionFuzzInput.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/CharacterOracle.h"
 #include "tests/support/ConvertWhole.h"
 
 using namespace kalvento;
-
-namespace {
-
-bool IsBreakByte(char byte) {
-    return byte == CR || byte == LF;
-}
-
-// The length of the valid character at text[at], 1 for a byte of none: decoded to its code
-// point and checked against the ranges Unicode allows, or read as a Shift-JIS pair.
-std::size_t ValidLength(std::string_view text, std::size_t at, bool shiftJis) {
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(text[i]));
-    };
-    const unsigned first = byte(at);
-    if (shiftJis) {
-        const bool lead = (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC);
-        if (!lead || at + 1 >= text.size()) {
-            return 1;
-        }
-        const unsigned second = byte(at + 1);
-        return (second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFC) ? 2 : 1;
-    }
-    std::size_t length = 0;
-    unsigned codePoint = 0;
-    if (first >= 0xC0 && first < 0xE0) {
-        length = 2;
-        codePoint = first & 0x1F;
-    } else if (first >= 0xE0 && first < 0xF0) {
-        length = 3;
-        codePoint = first & 0x0F;
-    } else if (first >= 0xF0 && first < 0xF8) {
-        length = 4;
-        codePoint = first & 0x07;
-    } else {
-        return 1;
-    }
-    if (at + length > text.size()) {
-        return 1;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            return 1;
-        }
-        codePoint = codePoint << 6 | (byte(at + i) & 0x3F);
-    }
-    const unsigned shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < shortest[length] || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 1;
-    }
-    return length;
-}
-
-}  // namespace
+using kalvento::fuzz::IsBreakByte;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3) {
+    constexpr std::size_t Blocks[] = {1, 2, 3, 127, 128, 129, 65536};
+    const auto fuzzInput = fuzz::ReadConversionFuzzInput(data, size, Blocks);
+    if (!fuzzInput) {
         return 0;
     }
-    const auto style = static_cast<TLineBreakStyle>(data[0] % 3);
-    const bool shiftJis = data[0] / 3 % 2 == 1;
+    const TLineBreakStyle style = fuzzInput->Style;
+    const bool shiftJis = fuzzInput->MoreChoice % 2 == 1;
     const TCharacterSet characters = shiftJis ? TCharacterSet::ShiftJis : TCharacterSet::Utf8;
-    constexpr std::size_t Blocks[] = {1, 2, 3, 127, 128, 129, 65536};
-    const std::size_t block = data[1] < 128 ? Blocks[data[1] % 7] : data[1] - 127u;
-    const std::int64_t budget = data[2] < 128 ? std::int64_t{1} << (data[2] % 13) : data[2] - 127;
-    std::string_view input(reinterpret_cast<const char*>(data + 3), size - 3);
-    input = input.substr(0, input.find(static_cast<char>(EndMark)));
+    const std::size_t block = fuzzInput->Block;
+    const std::int64_t budget = fuzzInput->Budget;
+    const std::string_view input = fuzzInput->Text;
     const std::string_view lineBreak = LineBreakSequence(style);
 
     const std::string output = testing::ConvertWholeCharacters(input, style, characters);
@@ -101,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++at;
             continue;
         }
-        const std::size_t length = ValidLength(input, at, shiftJis);
+        const std::size_t length = testing::OracleCharacterLength(input, at, shiftJis);
         for (std::size_t i = 0; i < length; ++i) {
             characterLength.push_back(i == 0 ? length : 0);
             breakBefore.push_back(i == 0 && pendingBreak);

@@ -110,6 +110,14 @@ public:
         return TChildProgram("/bin/sh", {.Arguments = {"-c", command}, .Folder = Dir.Path()});
     }
     std::string Written() const { return ReadBytes(Dir.Path("out.txt")); }
+    // Stops a run that waits with the signal, and takes what it left in out.txt.
+    TStreamResult Stopped(TChildProgram& cli, int signal) const {
+        TStreamResult result;
+        result.StopEndedTheRun = StopWaitingRun(cli, signal);
+        result.Program = cli.Finish();
+        result.Output = Written();
+        return result;
+    }
 
     TTempDir Dir;
 };
@@ -137,11 +145,7 @@ TStreamResult FifoInWriterPauses(StreamFixture& f) {
     TChildProgram cli = f.Cli({"f", "out.txt"});
     (void)!::write(fifo.Descriptor(), "hello\nworld\n", 12);
     WaitUntil([&] { return fifo.Waiting() == 0; });
-    TStreamResult result;
-    result.StopEndedTheRun = StopWaitingRun(cli, SIGINT);
-    result.Program = cli.Finish();
-    result.Output = f.Written();
-    return result;
+    return f.Stopped(cli, SIGINT);
 }
 
 // Nobody ever opens the FIFO to write: the run waits for a writer until it is stopped.
@@ -149,11 +153,7 @@ TStreamResult FifoInWithoutAWriter(StreamFixture& f) {
     ::mkfifo(f.Dir.Path("f").c_str(), 0600);
     TChildProgram cli = f.Cli({"f", "out.txt"});
     WaitUntil([&] { return ::access(f.Dir.Path("out.txt").c_str(), F_OK) == 0; });
-    TStreamResult result;
-    result.StopEndedTheRun = StopWaitingRun(cli, SIGTERM);
-    result.Program = cli.Finish();
-    result.Output = f.Written();
-    return result;
+    return f.Stopped(cli, SIGTERM);
 }
 
 // A reader that takes everything as it comes.
@@ -207,11 +207,8 @@ TStreamResult StandardInputPipePauses(StreamFixture& f) {
     TChildProgram cli = f.Cli({"/dev/stdin", "out.txt"}, ends[0]);
     ::close(ends[0]);
     WaitUntil([&] { return BytesIn(ends[1]) == 0; });
-    TStreamResult result;
-    result.StopEndedTheRun = StopWaitingRun(cli, SIGINT);
-    result.Program = cli.Finish();
+    TStreamResult result = f.Stopped(cli, SIGINT);
     ::close(ends[1]);
-    result.Output = f.Written();
     return result;
 }
 

@@ -128,27 +128,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {.Lines = 1, .Longest = 163, .Over80 = 1, .Split = 2}}),
     testing::TCaseName());
 
-// Texts of every awkward kind, against the plain count and against a real conversion: --check's
-// verdict is what converting and comparing the bytes would say.
-TEST(LineBreakCounts, AgreeWithThePlainCountAndWithConverting) {
+// Text number n of a fixed series: n % 40 awkward pieces (breaks of every kind, Ctrl+Z, whole
+// and cut characters of both encodings, lines around 80 bytes), picked by a small congruential
+// generator that starts from n, so that a failure names its text by its number.
+std::string AwkwardText(std::uint32_t n) {
     const std::string pieces[] = {
         "\r\n", "\r",  "\n",  "\x1A", "\x82\xA0", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
         "\xC3", X(37), X(79), X(80),  "y"};
-    for (std::uint32_t seed = 1; seed <= 600; ++seed) {
-        std::string text;
-        for (std::uint32_t state = seed, i = 0; i < seed % 40; ++i) {
-            state = state * 1103515245 + 12345;
-            text += pieces[(state >> 16) % std::size(pieces)];
-        }
+    std::string text;
+    for (std::uint32_t state = n, i = 0; i < n % 40; ++i) {
+        state = state * 1103515245 + 12345;
+        text += pieces[(state >> 16) % std::size(pieces)];
+    }
+    return text;
+}
+
+// Texts of every awkward kind, against the plain count and against a real conversion: --check's
+// verdict is what converting and comparing the bytes would say.
+TEST(LineBreakCounts, AgreeWithThePlainCountAndWithConverting) {
+    for (std::uint32_t n = 1; n <= 600; ++n) {
+        const std::string text = AwkwardText(n);
         for (const std::optional<TCharacterSet> characters :
              {std::optional<TCharacterSet>(), std::optional(Utf8), std::optional(ShiftJis)}) {
-            const TLineBreakCounts counts = CountInBlocks(text, characters, 1 + seed % 9);
-            ASSERT_EQ(counts, OracleCounts(text, characters)) << seed;
+            const TLineBreakCounts counts = CountInBlocks(text, characters, 1 + n % 9);
+            ASSERT_EQ(counts, OracleCounts(text, characters)) << "text " << n;
             for (const TLineBreakStyle style :
                  {TLineBreakStyle::MsDos, TLineBreakStyle::Unix, TLineBreakStyle::Macintosh}) {
                 const std::string converted = testing::ConvertWhole(
                     std::string_view(text).substr(0, text.find('\x1A')), style);
-                ASSERT_EQ(ConversionWouldChange(counts, style), converted != text) << seed;
+                ASSERT_EQ(ConversionWouldChange(counts, style), converted != text) << "text " << n;
             }
         }
     }
