@@ -20,6 +20,8 @@
 #include "core/LineBreakAnalysis.h"
 #include "core/LineBreakCounts.h"
 #include "core/OutputNaming.h"
+#include "core/ReplacementGroup.h"
+#include "core/RunInputs.h"
 #include "core/TextFileReader.h"
 
 namespace kalvento::cli {
@@ -55,33 +57,6 @@ std::string Shown(const TFileArgument& file, int descriptor) {
     return file.Standard ? std::string("-") : ShownName(file.Name, descriptor);
 }
 
-// The attributes -p gives the output: those of a plain-file input, taken before the run.
-std::optional<struct stat> PlainFileAttributes(const TFileArgument& input) {
-    struct stat info {};
-    const int status =
-        input.Standard ? ::fstat(STDIN_FILENO, &info) : ::stat(input.Name.c_str(), &info);
-    if (status != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return info;
-}
-
-// As cp -p does: the permission bits and the times, for a plain-file output. What cannot be
-// kept is a warning; the output stays as it is.
-void Preserve(const struct stat& input, const std::string& outputName, const std::string& prefix) {
-    struct stat output {};
-    if (::stat(outputName.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) {
-        return;
-    }
-    const timespec times[2] = {input.st_atim, input.st_mtim};
-    if (::chmod(outputName.c_str(), input.st_mode & 07777) != 0 ||
-        ::utimensat(AT_FDCWD, outputName.c_str(), times, 0) != 0) {
-        Tell(prefix, Format(_("warning: cannot keep the permissions and times of %s: %s"),
-                            ShownName(outputName, STDERR_FILENO).c_str(),
-                            FileErrorMessage(InOutErrorFromSystem(errno)).c_str()));
-    }
-}
-
 // One conversion, what it tells the user, and its status.
 struct TConversionTask {
     TFileArgument Input = {};
@@ -90,8 +65,112 @@ struct TConversionTask {
     std::string Prefix = {};  // the input's name, where there are several files
 };
 
-int Convert(const TCommandLine& command, const TConversionTask& task) {
+// What a run of --in-place or --auto returns for a file whose new file waits for its group.
+constexpr int WaitsForItsGroup = -1;
+
+// Where the new file of a file of --in-place or --auto waits to take its place with others.
+struct TGroupPlace {
+    TReplacementGroup* Group = nullptr;
+    std::size_t Tag = 0;
+};
+
+bool WritesWholeFile(TOutputTo outputTo) {
+    return outputTo == TOutputTo::ReplacedInput || outputTo == TOutputTo::NewNamedFile;
+}
+
+// Why a file of --in-place or --auto was left as it was, and the status that is.
+int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
+    const bool inPlace = task.OutputTo == TOutputTo::ReplacedInput;
+    const std::string output = ShownName(task.Output.Name, STDERR_FILENO);
+    std::string text;
+    int status = Refused;
+    switch (*outcome.LeftAlone) {
+        case TLeftAlone::NotAPlainFile:
+            text = inPlace
+                       ? std::string(
+                             _("not a plain file: only a plain file can be converted in place"))
+                       : Format(_("%s is not a plain file; it is left as it was"), output.c_str());
+            break;
+        case TLeftAlone::HardLinks: {
+            const auto others = static_cast<unsigned long>(outcome.Links - 1);
+            text = Format(::ngettext("has %lu more name (a hard link), which would keep the old "
+                                     "text; --yes converts it all the same",
+                                     "has %lu more names (hard links), which would keep the old "
+                                     "text; --yes converts it all the same",
+                                     others),
+                          others);
+            break;
+        }
+        case TLeftAlone::WriteProtected:
+            text = inPlace ? std::string(_("write-protected; --force converts it all the same"))
+                           : Format(_("%s is write-protected; --force replaces it all the same"),
+                                    output.c_str());
+            break;
+        case TLeftAlone::OwnerCannotBeKept:
+            text = inPlace ? std::string(_("belongs to another user, and a new file could not "
+                                           "keep its owner; left as it was"))
+                           : Format(_("%s belongs to another user, and a new file could not "
+                                      "keep its owner; it is left as it was"),
+                                    output.c_str());
+            break;
+        case TLeftAlone::DanglingLink:
+            text = Format(_("not writing through dangling symbolic link %s"), output.c_str());
+            break;
+        case TLeftAlone::NulBytes:
+            text = _("holds NUL bytes, as a binary file does; skipped (--force converts it)");
+            break;
+        case TLeftAlone::Utf16:
+            text =
+                _("is UTF-16 text (it begins with a byte-order mark); skipped (--force "
+                  "converts it)");
+            break;
+        case TLeftAlone::Utf32:
+            text =
+                _("is UTF-32 text (it begins with a byte-order mark); skipped (--force "
+                  "converts it)");
+            break;
+        case TLeftAlone::DataAfterEndMark:
+            text =
+                _("has data after its first Ctrl+Z (0x1A), which a conversion would drop; "
+                  "skipped (--force converts it)");
+            break;
+        case TLeftAlone::ChangedDuringTheRun:
+            text = inPlace ? std::string(_("changed during the conversion; left as it was"))
+                           : Format(_("a file changed during the conversion; %s is left as it was"),
+                                    output.c_str());
+            status = FileError;
+            break;
+        case TLeftAlone::RightsCannotBeKept:
+            text = inPlace ? std::string(_("its extended attributes or ACL cannot be given to a "
+                                           "new file; left as it was"))
+                           : Format(_("the extended attributes or ACL of %s cannot be given to a "
+                                      "new file; it is left as it was"),
+                                    output.c_str());
+            status = FileError;
+            break;
+    }
+    Tell(task.Prefix, text);
+    return status;
+}
+
+void TellComplete(const TCommandLine& command, const TConversionTask& task,
+                  const TRunOutcome& outcome) {
+    if (outcome.PreserveError != 0) {
+        const std::string& output =
+            task.OutputTo == TOutputTo::ReplacedInput ? task.Input.Name : task.Output.Name;
+        Tell(task.Prefix,
+             Format(_("warning: cannot keep the permissions and times of %s: %s"),
+                    ShownName(output, STDERR_FILENO).c_str(),
+                    FileErrorMessage(InOutErrorFromSystem(outcome.PreserveError)).c_str()));
+    }
+    if (!command.Quiet) {
+        Tell(task.Prefix, _("conversion complete"));
+    }
+}
+
+int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlace place = {}) {
     const bool toStandardOutput = task.OutputTo == TOutputTo::StandardOutput;
+    const bool whole = WritesWholeFile(task.OutputTo);
     TTerminalHost host({
         .InputName = task.Input.Name,
         .OutputName = task.Output.Name,
@@ -107,24 +186,18 @@ int Convert(const TCommandLine& command, const TConversionTask& task) {
         .Input = task.Input.Standard ? TInputFrom::StandardInput : TInputFrom::NamedFile,
         .Output = task.OutputTo,
         .WholeCharacters = WholeCharacters(command),
+        .TextOnly = whole && !command.Force,
+        .Preserve = command.Preserve,
+        // An output of --auto that the user agreed to replace is replaced, its other names
+        // keeping their text, as a new file of that name would leave them.
+        .Rules = {.HardLinks = command.AssumeYes || task.OutputTo == TOutputTo::NewNamedFile,
+                  .WriteProtected = command.Force},
+        .Group = place.Group,
+        .GroupTag = place.Tag,
     };
-    const std::optional<struct stat> before =
-        command.Preserve ? PlainFileAttributes(task.Input) : std::nullopt;
+    TRunOutcome outcome;
     try {
-        const TRunOutcome outcome = RunConversion(host, settings);
-        switch (outcome.End) {
-            case TRunEnd::Refused:
-                Tell(task.Prefix, RefusalMessage(*outcome.Refusal));
-                return Refused;
-            case TRunEnd::Declined:
-                // A stop signal at the question ends the question, and is a stop all the same.
-                return StopSignal() != 0 ? StoppedStatus() : Refused;
-            case TRunEnd::Stopped:
-                Tell(task.Prefix, _("conversion stopped"));
-                return StoppedStatus();
-            case TRunEnd::Completed:
-                break;
-        }
+        outcome = RunConversion(host, settings);
     } catch (const EInOutError& failure) {
         Tell(task.Prefix, FileErrorMessage(failure));
         return FileError;
@@ -133,22 +206,25 @@ int Convert(const TCommandLine& command, const TConversionTask& task) {
                                  ShownName(failure.FileName(), STDERR_FILENO).c_str()));
         return FileError;
     }
-    if (before) {
-        const std::string& output =
-            task.OutputTo == TOutputTo::ReplacedInput ? task.Input.Name : task.Output.Name;
-        if (task.OutputTo != TOutputTo::StandardOutput) {
-            Preserve(*before, output, task.Prefix);
-        }
+    switch (outcome.End) {
+        case TRunEnd::Refused:
+            Tell(task.Prefix, RefusalMessage(*outcome.Refusal));
+            return Refused;
+        case TRunEnd::Declined:
+            // A stop signal at the question ends the question, and is a stop all the same.
+            return StopSignal() != 0 ? StoppedStatus() : Refused;
+        case TRunEnd::Stopped:
+            Tell(task.Prefix, _("conversion stopped"));
+            return StoppedStatus();
+        case TRunEnd::LeftAlone:
+            return TellLeftAlone(task, outcome);
+        case TRunEnd::Converted:
+            return WaitsForItsGroup;
+        case TRunEnd::Completed:
+            break;
     }
-    if (!command.Quiet) {
-        Tell(task.Prefix, _("conversion complete"));
-    }
+    TellComplete(command, task, outcome);
     return Done;
-}
-
-// A host for the checks of the analysis and the naming: the input's name, nothing else.
-TTerminalHost CheckingHost(const TFileArgument& input) {
-    return TTerminalHost({.InputName = input.Name});
 }
 
 // INPUT [OUTPUT]: as before, and "-" for the standard streams.
@@ -160,9 +236,8 @@ int ConvertOne(const TCommandLine& command) {
     } else if (task.Input.Standard) {
         task.Output = {"-", true};  // a filter: standard input to standard output
     } else {
-        TTerminalHost host = CheckingHost(task.Input);
         // The same checks and name as the window's auto-set button.
-        const TNamingOutcome naming = DeriveCheckedOutputName(host);
+        const TNamingOutcome naming = DeriveCheckedOutputName(task.Input.Name);
         if (naming.Refusal) {
             Tell({}, RefusalMessage(*naming.Refusal));
             return Refused;
@@ -189,29 +264,99 @@ void Summarise(const TCommandLine& command, int total, int converted, int refuse
     Tell({}, Format(format, converted, total, refused, failed));
 }
 
-// Why a FILE of --in-place is refused before the run, if it is.
-std::optional<std::string> InPlaceRefusal(const TCommandLine& command, const TFileArgument& file) {
-    if (file.Standard) {
-        return _("standard input cannot be converted in place");
+// The files of --auto and --in-place, their counts, and the group their new files wait in.
+class TBatch {
+public:
+    explicit TBatch(const TCommandLine& command) : FCommand(command) {}
+
+    // Counts a file's status; a file that waits for its group is counted when the group ends.
+    void Count(TConversionTask task, int status) {
+        if (status == WaitsForItsGroup) {
+            FWaiting.push_back(std::move(task));
+            if (FGroup.Full()) {
+                CommitGroup();
+            }
+            return;
+        }
+        CountEnd(status);
     }
-    struct stat info {};
-    if (::stat(file.Name.c_str(), &info) != 0) {
-        return std::nullopt;  // the run's own check tells that it is missing
+
+    // The group's files take their places, unless a stop came first.
+    void CommitGroup() {
+        if (FGroup.Empty()) {
+            return;
+        }
+        const std::vector<TReplacementGroup::TResult> results =
+            FGroup.Commit([] { return StopSignal() != 0; });
+        for (const TReplacementGroup::TResult& result : results) {
+            const TConversionTask& task = FWaiting[result.Tag];
+            switch (result.End) {
+                case TReplacementGroup::TEnd::Committed:
+                    TellComplete(FCommand, task, {});
+                    CountEnd(Done);
+                    break;
+                case TReplacementGroup::TEnd::Stopped:
+                    FStopped = true;
+                    FStatus = WorseStatus(FStatus, StoppedStatus());
+                    break;
+                case TReplacementGroup::TEnd::Changed:
+                    CountEnd(
+                        TellLeftAlone(task, TRunOutcome::Left(TLeftAlone::ChangedDuringTheRun)));
+                    break;
+                case TReplacementGroup::TEnd::Failed:
+                    Tell(task.Prefix, FileErrorMessage(*result.Failure));
+                    CountEnd(FileError);
+                    break;
+            }
+        }
+        FWaiting.clear();
     }
-    if (S_ISDIR(info.st_mode)) {
-        return std::nullopt;  // and that a folder is no input file
+
+    TGroupPlace NextPlace() { return {&FGroup, FWaiting.size()}; }
+    bool Stopped() const { return FStopped; }
+
+    int Finish() {
+        CommitGroup();
+        Summarise(FCommand, static_cast<int>(FCommand.Files.size()), FConverted, FRefused, FFailed,
+                  FStopped);
+        return FStatus;
     }
-    if (!S_ISREG(info.st_mode)) {
-        return _("not a plain file: only a plain file can be converted in place");
+
+private:
+    void CountEnd(int status) {
+        FStatus = WorseStatus(FStatus, status);
+        FConverted += status == Done ? 1 : 0;
+        FRefused += status == Refused ? 1 : 0;
+        FFailed += status == FileError ? 1 : 0;
+        FStopped = FStopped || status > FileError;
     }
-    if (info.st_nlink > 1 && !command.AssumeYes) {
-        const auto others = static_cast<unsigned long>(info.st_nlink - 1);
-        return Format(::ngettext("has %lu more name (a hard link), which would keep the old "
-                                 "text; --yes converts it all the same",
-                                 "has %lu more names (hard links), which would keep the old "
-                                 "text; --yes converts it all the same",
-                                 others),
-                      others);
+
+    const TCommandLine& FCommand;
+    TReplacementGroup FGroup;
+    std::vector<TConversionTask> FWaiting;  // by their tags in the group
+    int FStatus = Done;
+    int FConverted = 0;
+    int FRefused = 0;
+    int FFailed = 0;
+    bool FStopped = false;
+};
+
+// Why a FILE of --in-place or --auto is refused before its run, if it is.
+std::optional<std::string> RefusalBeforeTheRun(const TConversionTask& task,
+                                               const TRunInputs& inputs) {
+    if (task.Input.Standard) {
+        return task.OutputTo == TOutputTo::ReplacedInput
+                   ? _("standard input cannot be converted in place")
+                   : _("standard input has no name to derive an output name from");
+    }
+    if (task.OutputTo == TOutputTo::NewNamedFile) {
+        if (const std::optional<TRefusal> refusal = CheckInputName(task.Input.Name)) {
+            return RefusalMessage(*refusal);
+        }
+        if (inputs.Holds(task.Output.Name)) {
+            return Format(_("%s is also an input of this run; it is left as it was"),
+                          ShownName(task.Output.Name, STDERR_FILENO).c_str());
+        }
     }
     return std::nullopt;
 }
@@ -219,48 +364,35 @@ std::optional<std::string> InPlaceRefusal(const TCommandLine& command, const TFi
 // --auto and --in-place: every FILE in turn, past the ones that fail, until a stop.
 int ConvertEach(const TCommandLine& command) {
     const bool inPlace = command.Action == TAction::InPlace;
-    int status = Done;
-    int converted = 0;
-    int refused = 0;
-    int failed = 0;
-    bool stopped = false;
+    TRunInputs inputs;
+    if (!inPlace) {
+        for (const TFileArgument& file : command.Files) {
+            if (!file.Standard) {
+                inputs.Add(file.Name);
+            }
+        }
+    }
+    TBatch batch(command);
     for (const TFileArgument& file : command.Files) {
         TConversionTask task;
         task.Input = file;
         task.Prefix = Shown(file, STDERR_FILENO);
-        int fileStatus = Done;
-        if (inPlace) {
-            task.OutputTo = TOutputTo::ReplacedInput;
-            if (const std::optional<std::string> refusal = InPlaceRefusal(command, file)) {
-                Tell(task.Prefix, *refusal);
-                fileStatus = Refused;
-            }
-        } else if (file.Standard) {
-            Tell(task.Prefix, _("standard input has no name to derive an output name from"));
-            fileStatus = Refused;
-        } else {
-            TTerminalHost host = CheckingHost(file);
-            const TNamingOutcome naming = DeriveCheckedOutputName(host);
-            if (naming.Refusal) {
-                Tell(task.Prefix, RefusalMessage(*naming.Refusal));
-                fileStatus = Refused;
-            }
-            task.Output = {naming.OutputName, false};
+        task.OutputTo = inPlace ? TOutputTo::ReplacedInput : TOutputTo::NewNamedFile;
+        if (!inPlace && !file.Standard) {
+            task.Output = {DeriveOutputName(file.Name), false};
         }
-        if (fileStatus == Done) {
-            fileStatus = Convert(command, task);
+        if (const std::optional<std::string> refusal = RefusalBeforeTheRun(task, inputs)) {
+            Tell(task.Prefix, *refusal);
+            batch.Count(std::move(task), Refused);
+            continue;
         }
-        status = WorseStatus(status, fileStatus);
-        converted += fileStatus == Done ? 1 : 0;
-        refused += fileStatus == Refused ? 1 : 0;
-        failed += fileStatus == FileError ? 1 : 0;
-        if (fileStatus > FileError) {
-            stopped = true;
+        const int status = Convert(command, task, batch.NextPlace());
+        batch.Count(std::move(task), status);
+        if (batch.Stopped()) {
             break;
         }
     }
-    Summarise(command, static_cast<int>(command.Files.size()), converted, refused, failed, stopped);
-    return status;
+    return batch.Finish();
 }
 
 // What a message about one of several FILEs begins with: its name; nothing when there is one.
@@ -289,8 +421,7 @@ int AnalyseEach(const TCommandLine& command) {
                 analysis.Verdict = DetectLineBreakStyle(ReadAnalysisSample(reader));
                 reader.CloseReader();
             } else {
-                TTerminalHost host = CheckingHost(file);
-                analysis = AnalyseInputFile(host);
+                analysis = AnalyseInputFile(file.Name);
             }
             if (analysis.Refusal) {
                 Tell(prefix, RefusalMessage(*analysis.Refusal));
@@ -316,8 +447,7 @@ int NameEach(const TCommandLine& command) {
             status = WorseStatus(status, Refused);
             continue;
         }
-        TTerminalHost host = CheckingHost(file);
-        const TNamingOutcome naming = DeriveCheckedOutputName(host);
+        const TNamingOutcome naming = DeriveCheckedOutputName(file.Name);
         if (naming.Refusal) {
             Tell(prefix, RefusalMessage(*naming.Refusal));
             status = WorseStatus(status, Refused);
@@ -340,9 +470,8 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
         if (file.Standard) {
             return {CountStandardInputLineBreaks(WholeCharacters(command)), Done};
         }
-        TTerminalHost host = CheckingHost(file);
-        if (const TCheckedInput input = CheckInputFile(host); input.Refusal) {
-            Tell(prefix, RefusalMessage(*input.Refusal));
+        if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
+            Tell(prefix, RefusalMessage(*refusal));
             return {std::nullopt, missingStatus};
         }
         return {CountLineBreaks(file.Name, WholeCharacters(command)), Done};

@@ -8,18 +8,27 @@ namespace kalvento::cli {
 
 namespace {
 
-constexpr char ShortOptions[] = "-:t:yhVpqaiAnwe:Ic";
+constexpr char ShortOptions[] = "-:t:yfhVpqaiAnwe:Ic";
 constexpr int NameAmongOptions = 1;  // getopt's code for a name met before "--"
 
 const option LongOptions[] = {
-    {"to", required_argument, nullptr, 't'},       {"yes", no_argument, nullptr, 'y'},
-    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
-    {"preserve", no_argument, nullptr, 'p'},       {"quiet", no_argument, nullptr, 'q'},
-    {"auto", no_argument, nullptr, 'a'},           {"in-place", no_argument, nullptr, 'i'},
-    {"analyse", no_argument, nullptr, 'A'},        {"analyze", no_argument, nullptr, 'A'},
-    {"name", no_argument, nullptr, 'n'},           {"whole-characters", no_argument, nullptr, 'w'},
-    {"encoding", required_argument, nullptr, 'e'}, {"info", no_argument, nullptr, 'I'},
-    {"check", no_argument, nullptr, 'c'},          {nullptr, 0, nullptr, 0},
+    {"to", required_argument, nullptr, 't'},
+    {"yes", no_argument, nullptr, 'y'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"preserve", no_argument, nullptr, 'p'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"auto", no_argument, nullptr, 'a'},
+    {"in-place", no_argument, nullptr, 'i'},
+    {"analyse", no_argument, nullptr, 'A'},
+    {"analyze", no_argument, nullptr, 'A'},
+    {"name", no_argument, nullptr, 'n'},
+    {"whole-characters", no_argument, nullptr, 'w'},
+    {"encoding", required_argument, nullptr, 'e'},
+    {"info", no_argument, nullptr, 'I'},
+    {"check", no_argument, nullptr, 'c'},
+    {"force", no_argument, nullptr, 'f'},
+    {nullptr, 0, nullptr, 0},
 };
 
 std::optional<TLineBreakStyle> StyleNamed(const std::string& name) {
@@ -107,6 +116,9 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
                 break;
             case 'y':
                 command.AssumeYes = true;
+                break;
+            case 'f':
+                command.Force = true;
                 break;
             case 'p':
                 command.Preserve = true;

@@ -26,6 +26,7 @@ struct TCommandLine {
     TAction Action = TAction::Convert;
     TLineBreakStyle Style = TLineBreakStyle::MsDos;
     bool AssumeYes = false;
+    bool Force = false;  // -i and -a: binary and write-protected files too
     bool Preserve = false;
     bool Quiet = false;
     bool WholeCharacters = false;

@@ -1,14 +1,21 @@
 #include "core/ConversionRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/CoreTexts.h"
+#include "core/FileErrors.h"
 #include "core/FileQueries.h"
+#include "core/FileRights.h"
 #include "core/LineBreakConverter.h"
+#include "core/TextCheck.h"
 #include "core/TextFileReader.h"
 #include "core/TextFileWriter.h"
 #include "core/WaitHandler.h"
@@ -76,7 +83,8 @@ std::optional<TRunOutcome> CheckNames(TConversionHost& host, const TConversionSe
         return TRunOutcome::Refused(refusal);
     };
     const bool namedInput = settings.Input == TInputFrom::NamedFile;
-    const bool namedOutput = settings.Output == TOutputTo::NamedFile;
+    const bool namedOutput =
+        settings.Output == TOutputTo::NamedFile || settings.Output == TOutputTo::NewNamedFile;
     inputName = host.GetInputName();
     if (namedInput && inputName.empty()) {
         return refuse(TBeepKind::Warning, TRefusal::InputNameMissing);
@@ -105,9 +113,10 @@ std::optional<TRunOutcome> CheckNames(TConversionHost& host, const TConversionSe
 // converting byte by byte: every new percentage is shown once, at the byte that reaches it; the
 // host's events are let through after every PendingEventsInterval bytes with output; a stop can
 // only arrive while events are handled, so the flag is read after each round of them, and the
-// byte at which a stop is seen is read and counted, but neither converted nor written.
+// byte at which a stop is seen is read and counted, but neither converted nor written. With a
+// text check, the copy ends as soon as the check has a reason to leave the file alone.
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
-               TLineBreakConverter converter, std::optional<std::int64_t> size) {
+               TLineBreakConverter converter, std::optional<std::int64_t> size, TTextCheck* check) {
     TProgressSteps progress(size);
     const auto countStoppingByte = [&](bool anotherInRun) {
         if (anotherInRun || !reader.AtEnd()) {
@@ -122,6 +131,12 @@ void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& 
     std::int64_t bytesBeforeEvents = eventsInterval;
     for (std::span<const std::uint8_t> run = reader.TakeRun(); !run.empty();
          run = reader.TakeRun()) {
+        if (check != nullptr) [[unlikely]] {
+            check->Look(run.data(), run.size());
+            if (check->Reason(false)) {
+                return;
+            }
+        }
         const std::uint8_t* next = run.data();
         const std::uint8_t* const end = next + run.size();
         while (next != end) {
@@ -178,12 +193,22 @@ void CloseQuietly(TTextFileWriter& writer) noexcept {
     }
 }
 
-// Opens the input, measures it where it can be measured, and shows 0.
+bool WritesWholeFile(const TConversionSettings& settings) noexcept {
+    return settings.Output == TOutputTo::ReplacedInput ||
+           settings.Output == TOutputTo::NewNamedFile;
+}
+
+// Opens the input, measures it where it can be measured, and shows 0. The input that is replaced
+// is the file the replacement found.
 std::optional<std::int64_t> OpenInput(TConversionHost& host, TTextFileReader& reader,
                                       const std::string& inputName,
-                                      const TConversionSettings& settings) {
+                                      const TConversionSettings& settings,
+                                      TFileReplacement* replacement) {
     std::optional<std::int64_t> size;
-    if (settings.Input == TInputFrom::StandardInput) {
+    if (settings.Output == TOutputTo::ReplacedInput) {
+        reader.OpenDescriptor(replacement->OpenInput());
+        size = reader.BytesToEnd();
+    } else if (settings.Input == TInputFrom::StandardInput) {
         reader.OpenStandardInput();  // it cannot be opened again: measured as it stands
         size = reader.BytesToEnd();
     } else {
@@ -204,8 +229,8 @@ std::optional<std::int64_t> OpenInput(TConversionHost& host, TTextFileReader& re
 }
 
 void OpenOutput(TTextFileWriter& writer, const TTextFileReader& reader,
-                const std::string& inputName, const std::string& outputName,
-                const TConversionSettings& settings) {
+                const std::string& outputName, const TConversionSettings& settings,
+                TFileReplacement* replacement) {
     switch (settings.Output) {
         case TOutputTo::NamedFile:
             writer.CreateForWriting(outputName, &reader.Identity());
@@ -213,51 +238,161 @@ void OpenOutput(TTextFileWriter& writer, const TTextFileReader& reader,
         case TOutputTo::StandardOutput:
             writer.OpenStandardOutput(&reader.Identity());
             return;
+        case TOutputTo::NewNamedFile:
+            if (replacement->Replaces() &&
+                TFileIdentity::Of(replacement->Original()).SharesDataWith(reader.Identity())) {
+                // The output is the input under another name: it would replace what it reads.
+                throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode));
+            }
+            [[fallthrough]];
         case TOutputTo::ReplacedInput:
-            writer.CreateReplacing(inputName);
+            writer.OpenNewFile(replacement->TakeNewFile());
             return;
     }
 }
 
-// The copy from opening to closing; true when it was stopped. A replacement takes the input's
-// place only when the run was not stopped, decided once, before it does.
-bool CopyFile(TConversionHost& host, const std::string& inputName, const std::string& outputName,
-              const TLineBreakConverter& converter, const TConversionSettings& settings) {
+std::optional<struct stat> StateOf(int descriptor) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) {
+        throw InOutErrorFromSystem(errno);
+    }
+    return info;
+}
+
+// Why a file read to its end is left alone, if it is: what the text check found, bytes behind
+// its first Ctrl+Z, or a file that was written to while it was read.
+std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const TTextCheck* check,
+                                                const std::optional<struct stat>& atStart) {
+    if (check != nullptr) {
+        if (const std::optional<TLeftAlone> reason = check->Reason(reader.AtEnd())) {
+            return reason;
+        }
+        if (reader.AtEnd() && reader.HasBytesAfterEndMark()) {
+            return TLeftAlone::DataAfterEndMark;
+        }
+    }
+    if (atStart && !SameFileState(*atStart, *StateOf(reader.Descriptor()))) {
+        return TLeftAlone::ChangedDuringTheRun;
+    }
+    return std::nullopt;
+}
+
+// How a copy ended, when no failure ended it.
+struct TCopyEnd {
+    bool Stopped = false;
+    std::optional<TLeftAlone> LeftAlone = {};
+    int PreserveError = 0;
+};
+
+// -p: the input's rights and times on the output, while both are open.
+int PreserveAttributes(const struct stat& input, int inputFile, int output) noexcept {
+    struct stat target {};
+    if (::fstat(output, &target) != 0 || !S_ISREG(target.st_mode)) {
+        return 0;  // a device or a pipe keeps its own
+    }
+    const TRightsCopy rights = CopyRights(inputFile, input, output);
+    const int timesError = CopyTimes(input, output);
+    return rights.Error != 0 ? rights.Error : timesError;
+}
+
+// A complete new file: its rights, then its place, now or with its group.
+TCopyEnd PlaceNewFile(TConversionHost& host, std::unique_ptr<TFileReplacement>& replacement,
+                      TTextFileWriter& writer, const TTextFileReader& reader,
+                      const std::optional<struct stat>& input, const TConversionSettings& settings,
+                      bool& waitsInGroup) {
+    TCopyEnd end;
+    end.LeftAlone = replacement->Keep(writer.Release());
+    if (end.LeftAlone) {
+        return end;
+    }
+    if (settings.Preserve && input) {
+        end.PreserveError = PreserveAttributes(*input, reader.Descriptor(), replacement->NewFile());
+    }
+    if (settings.Group != nullptr) {
+        settings.Group->Add(std::move(replacement), settings.GroupTag);
+        waitsInGroup = true;
+        return end;
+    }
+    TReplacementGroup alone;
+    alone.Add(std::move(replacement), 0);
+    const TReplacementGroup::TResult result =
+        alone.Commit([&] { return host.StopRequested(); }).front();
+    switch (result.End) {
+        case TReplacementGroup::TEnd::Committed:
+            break;
+        case TReplacementGroup::TEnd::Stopped:
+            end.Stopped = true;
+            break;
+        case TReplacementGroup::TEnd::Changed:
+            end.LeftAlone = TLeftAlone::ChangedDuringTheRun;
+            break;
+        case TReplacementGroup::TEnd::Failed:
+            throw *result.Failure;
+    }
+    return end;
+}
+
+// The copy from opening to closing. A new file of a whole-file output takes its place only when
+// the run was neither stopped nor had reason to leave the file alone, decided once, before it
+// does.
+TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
+                  const std::string& outputName, const TLineBreakConverter& converter,
+                  const TConversionSettings& settings,
+                  std::unique_ptr<TFileReplacement>& replacement, bool& waitsInGroup) {
     TTextFileReader reader(settings.BlockSize);
     TTextFileWriter writer(settings.BlockSize);
     TEventsWhileWaiting events(host);
     reader.SetWaitHandler(&events);
     writer.SetWaitHandler(&events);
-    const bool replacing = settings.Output == TOutputTo::ReplacedInput;
+    const bool whole = WritesWholeFile(settings);
+    TTextCheck check;
     try {
-        const std::optional<std::int64_t> size = OpenInput(host, reader, inputName, settings);
-        OpenOutput(writer, reader, inputName, outputName, settings);
-        host.SetStatusText(texts::StatusConverting);
-        CopyBytes(host, reader, writer, converter, size);
-        reader.CloseReader();
-        if (replacing) {
-            const bool stopped = host.StopRequested();
-            if (stopped) {
-                writer.Abandon();
-            } else {
-                writer.CloseWriter();
-            }
-            return stopped;
+        const std::optional<std::int64_t> size =
+            OpenInput(host, reader, inputName, settings, replacement.get());
+        // What the input was when the copy began: to see it change, and for -p.
+        std::optional<struct stat> input;
+        if ((whole || settings.Preserve) &&
+            reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
+            input = StateOf(reader.Descriptor());
         }
+        OpenOutput(writer, reader, outputName, settings, replacement.get());
+        host.SetStatusText(texts::StatusConverting);
+        CopyBytes(host, reader, writer, converter, size, settings.TextOnly ? &check : nullptr);
+        TCopyEnd end;
+        if (whole) {
+            end.LeftAlone =
+                LeftAloneAfterReading(reader, settings.TextOnly ? &check : nullptr, input);
+            if (end.LeftAlone || host.StopRequested()) {
+                end.Stopped = !end.LeftAlone;
+                writer.Abandon();  // the new file goes, and the old one stays as it was
+                reader.CloseReader();
+                return end;
+            }
+            end = PlaceNewFile(host, replacement, writer, reader, input, settings, waitsInGroup);
+            reader.CloseReader();
+            return end;
+        }
+        if (settings.Preserve && input) {
+            writer.Flush();
+            end.PreserveError =
+                PreserveAttributes(*input, reader.Descriptor(), writer.Descriptor());
+        }
+        reader.CloseReader();
         writer.CloseWriter();
+        // Also a stop in the events after the last byte, or during the wait for the output's room.
+        end.Stopped = host.StopRequested();
+        return end;
     } catch (...) {
         if (reader.IsOpen()) {
             CloseQuietly(reader);
         }
-        if (replacing) {
-            writer.Abandon();  // the input stays as it was
+        if (whole) {
+            writer.Abandon();  // the old file stays as it was
         } else if (writer.IsOpen()) {
             CloseQuietly(writer);
         }
         throw;
     }
-    // Also a stop in the events after the last byte, or during the wait for the output's room.
-    return host.StopRequested();
 }
 
 TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& settings) {
@@ -267,18 +402,39 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
             CheckNames(host, settings, inputName, outputName)) {
         return *refused;
     }
+    // The file that a whole-file output replaces, and what its rules say, before anything shows.
+    std::unique_ptr<TFileReplacement> replacement;
+    if (WritesWholeFile(settings)) {
+        const bool inPlace = settings.Output == TOutputTo::ReplacedInput;
+        replacement = std::make_unique<TFileReplacement>(
+            inPlace ? inputName : outputName,
+            inPlace ? TFileReplacement::TTarget::Input : TFileReplacement::TTarget::Output,
+            settings.Rules);
+        if (const std::optional<TLeftAlone> refusal = replacement->Refusal()) {
+            return TRunOutcome::Left(*refusal, replacement->Links());
+        }
+    }
     host.SetRunning(true);
     const TLineBreakConverter converter(host.GetOutputStyle(), settings.WholeCharacters);
-    if (CopyFile(host, inputName, outputName, converter, settings)) {
+    bool waitsInGroup = false;
+    const TCopyEnd copy =
+        CopyFile(host, inputName, outputName, converter, settings, replacement, waitsInGroup);
+    if (copy.LeftAlone) {
+        host.ShowProgress(0);
+        return TRunOutcome::Left(*copy.LeftAlone);
+    }
+    if (copy.Stopped) {
         host.MakeSound(TBeepKind::Information);
         host.ShowProgress(0);
         host.SetStatusText(texts::StatusStopped);
-        return {TRunEnd::Stopped, std::nullopt};
+        return {TRunEnd::Stopped};
     }
     host.SetStatusText(texts::StatusComplete);
     host.MakeSound(TBeepKind::Information);
     host.ShowNotice(texts::RunComplete);
-    return {TRunEnd::Completed, std::nullopt};
+    TRunOutcome outcome{waitsInGroup ? TRunEnd::Converted : TRunEnd::Completed};
+    outcome.PreserveError = copy.PreserveError;
+    return outcome;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "core/ActionOutcome.h"
 #include "core/CharacterRules.h"
 #include "core/ConversionHost.h"
+#include "core/FileReplacement.h"
+#include "core/ReplacementGroup.h"
 #include "core/TextBuffer.h"
 
 namespace kalvento {
@@ -16,8 +18,9 @@ namespace kalvento {
 enum class TInputFrom { NamedFile, StandardInput };
 
 // Where a run writes: the file the host names; standard output, which needs no name and is never
-// asked about; or a new file that replaces the input once it is complete and only then.
-enum class TOutputTo { NamedFile, StandardOutput, ReplacedInput };
+// asked about; a new file that replaces the input once it is complete and only then; or a new
+// file that takes the output's name once it is complete, never through a dangling link.
+enum class TOutputTo { NamedFile, StandardOutput, ReplacedInput, NewNamedFile };
 
 // How a run moves its bytes. The window keeps every default.
 struct TConversionSettings {
@@ -28,6 +31,19 @@ struct TConversionSettings {
     TOutputTo Output = TOutputTo::NamedFile;
     // Fold whole characters of this set, never splitting one; none folds bytes, as the window.
     std::optional<TCharacterSet> WholeCharacters = {};
+    // Leaves a file alone that the conversion would damage rather than convert: one that holds a
+    // NUL byte, begins with a UTF-16 or UTF-32 byte-order mark, or goes on after a Ctrl+Z that
+    // is not its last byte. Decided from the bytes the run reads, with no second read.
+    bool TextOnly = false;
+    // The output takes the input's owner and group (where this user may), permission bits,
+    // extended attributes and times, as cp -p gives them; set on the open output.
+    bool Preserve = false;
+    // What a replacement of a whole file may replace (ReplacedInput, NewNamedFile).
+    TReplacementRules Rules = {};
+    // Where a complete new file of those outputs waits, under the tag, to take its place with
+    // others; the run then ends as Converted. Without a group it takes its place at once.
+    TReplacementGroup* Group = nullptr;
+    std::size_t GroupTag = 0;
 };
 
 // The start button's whole job: check the names, ask before replacing an output, copy the input

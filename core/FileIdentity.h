@@ -33,4 +33,8 @@ private:
     ino_t FInode = 0;
 };
 
+// Whether a plain file is still the one it was, with the same bytes: the same file, of the same
+// size, modified and changed at the same moments.
+bool SameFileState(const struct stat& before, const struct stat& now) noexcept;
+
 }  // namespace kalvento

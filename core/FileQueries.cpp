@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 
 #include "core/FileDescriptor.h"
 #include "core/FileErrors.h"
+#include "core/FolderEntry.h"
 
 namespace kalvento {
 
@@ -16,10 +18,16 @@ bool IsExistingFile(std::string_view name) noexcept {
         return false;
     }
     try {
-        const std::string systemName(name);
         struct stat info {};
+        if (name.size() >= PATH_MAX) {
+            // Too long for the system in one piece: its folder is reached a piece at a time.
+            const TFolderEntry entry = OpenFolderEntry(name);
+            return ::fstatat(entry.Folder.Get(), entry.Name.c_str(), &info, 0) == 0 &&
+                   !S_ISDIR(info.st_mode);
+        }
+        const std::string systemName(name);
         return ::stat(systemName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-    } catch (...) {  // only an allocation can fail here
+    } catch (...) {  // a folder of the name that cannot be reached, or an allocation
         return false;
     }
 }

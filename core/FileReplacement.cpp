@@ -1,14 +1,14 @@
 #include "core/FileReplacement.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <random>
 
 #include "core/FileErrors.h"
+#include "core/FileIdentity.h"
+#include "core/FileRights.h"
 
 namespace kalvento {
 
@@ -18,102 +18,191 @@ namespace {
     throw InOutErrorFromSystem(systemError);
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The start of a name for the new file beside the old one: hidden, and telling where it comes
-// from, as in ".memo.txt.kalvento-".
-std::string HiddenNameBeside(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".kalvento-";
-}
-
-std::string RandomSuffix(std::random_device& entropy) {
+// A short hidden name for the new file beside the old one, whatever the old one's length, so that
+// a name near the system's limit still has room for it.
+std::string HiddenName(std::random_device& entropy) {
     static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string suffix;
+    std::string name = ".kalvento-";
     for (int i = 0; i < 8; ++i) {
-        suffix += Digits[entropy() % 36];
+        name += Digits[entropy() % 36];
     }
-    return suffix;
+    return name;
+}
+
+// Gives the open file a name in the folder; false when the name is taken.
+bool LinkAt(int file, int folder, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    Raise(errno);
+}
+
+mode_t NewFileMode() noexcept {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 }  // namespace
 
-TFileReplacement::TFileReplacement(std::string_view name) {
-    if (!CanPassToSystem(name)) {
-        throw EInOutError(PathNotFoundCode, InOutErrorMessage(PathNotFoundCode));
+TFileReplacement::TFileReplacement(std::string_view name, TTarget target,
+                                   const TReplacementRules& rules)
+    : FEntry(OpenFolderEntry(name)) {
+    const bool dangling = FollowLinks(FEntry);
+    if (target == TTarget::Input) {
+        // Opened where the links led, never through a link that has appeared there since.
+        FOldFile =
+            TFileDescriptor(::openat(FEntry.Folder.Get(), FEntry.Name.c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!FOldFile.IsOpen()) {
+            Raise(errno);
+        }
+        if (::fstat(FOldFile.Get(), &FOriginal) != 0) {
+            Raise(errno);
+        }
+        FReplaces = true;
+    } else {
+        if (dangling) {
+            FRefusal = TLeftAlone::DanglingLink;  // as cp refuses to write through one
+            return;
+        }
+        const std::optional<struct stat> found = FEntry.Look();
+        if (found && S_ISDIR(found->st_mode)) {
+            throw EInOutError(AccessDeniedCode, InOutErrorMessage(AccessDeniedCode));
+        }
+        FReplaces = found.has_value();
+        if (FReplaces) {
+            FOriginal = *found;
+            // Its attributes pass to the new file; a file that cannot be read keeps none.
+            FOldFile = TFileDescriptor(
+                ::openat(FEntry.Folder.Get(), FEntry.Name.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        }
     }
-    const std::string systemName(name);
-    char resolved[PATH_MAX];
-    if (::realpath(systemName.c_str(), resolved) == nullptr) {
-        throw InOutErrorFromOpen(errno, name);
+    if (FReplaces) {
+        RefuseByRules(rules);
     }
-    FTarget = resolved;
-    FFolder = FolderOf(FTarget);
-    if (::stat(FTarget.c_str(), &FOriginal) != 0) {
-        Raise(errno);
+    if (!FRefusal) {
+        MakeNewFile();
     }
+}
+
+void TFileReplacement::RefuseByRules(const TReplacementRules& rules) {
     if (!S_ISREG(FOriginal.st_mode)) {
-        throw EInOutError(AccessDeniedCode, InOutErrorMessage(AccessDeniedCode));
+        FRefusal = TLeftAlone::NotAPlainFile;
+    } else if (FOriginal.st_nlink > 1 && !rules.HardLinks) {
+        FRefusal = TLeftAlone::HardLinks;
+    } else if (!rules.WriteProtected &&
+               !MayWrite(FEntry.Folder.Get(), FEntry.Name.c_str(), FOriginal)) {
+        FRefusal = TLeftAlone::WriteProtected;
+    } else if (!MayKeepOwner(FOriginal)) {
+        FRefusal = TLeftAlone::OwnerCannotBeKept;
     }
+}
+
+void TFileReplacement::MakeNewFile() {
     // A file without a name first; a name of its own where the file system has no such files.
-    FFile = TFileDescriptor(::open(FFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (FFile.IsOpen()) {
+    FNewFile =
+        TFileDescriptor(::openat(FEntry.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (FNewFile.IsOpen()) {
         return;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         Raise(errno);
     }
-    std::string pattern = HiddenNameBeside(FTarget) + "XXXXXX";
-    FFile = TFileDescriptor(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (!FFile.IsOpen()) {
-        Raise(errno);
+    std::random_device entropy;
+    for (int attempt = 0; !FNewFile.IsOpen(); ++attempt) {
+        const std::string name = HiddenName(entropy);
+        FNewFile =
+            TFileDescriptor(::openat(FEntry.Folder.Get(), name.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (FNewFile.IsOpen()) {
+            FNamedTemp = name;
+        } else if (errno != EEXIST || attempt == 9) {
+            Raise(errno);
+        }
     }
-    FNamedTemp = pattern;
 }
 
 TFileReplacement::~TFileReplacement() {
     if (!FCommitted && !FNamedTemp.empty()) {
-        ::unlink(FNamedTemp.c_str());
+        ::unlinkat(FEntry.Folder.Get(), FNamedTemp.c_str(), 0);
     }
 }
 
-void TFileReplacement::Commit(int file) {
-    // The owner and group where this user may give them; the permission bits always, after the
-    // owner, whose change may clear the set-user-ID bit.
-    if (::fchown(file, FOriginal.st_uid, FOriginal.st_gid) != 0 &&
-        ::fchown(file, static_cast<uid_t>(-1), FOriginal.st_gid) != 0) {
-        // Neither is allowed: the file stays this user's, as a new file of theirs would.
-    }
-    if (::fchmod(file, FOriginal.st_mode & 07777) != 0 || ::fsync(file) != 0) {
+TFileDescriptor TFileReplacement::OpenInput() const {
+    TFileDescriptor input(::fcntl(FOldFile.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!input.IsOpen()) {
         Raise(errno);
     }
-    if (FNamedTemp.empty()) {
-        // Give the nameless file a name beside the old one, then move it into its place.
-        const std::string self = "/proc/self/fd/" + std::to_string(file);
-        std::random_device entropy;
-        for (int attempt = 0;; ++attempt) {
-            const std::string name = HiddenNameBeside(FTarget) + RandomSuffix(entropy);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                FNamedTemp = name;
-                break;
+    return input;
+}
+
+std::optional<TLeftAlone> TFileReplacement::Keep(TFileDescriptor file) {
+    FNewFile = std::move(file);
+    if (!FReplaces) {
+        if (!FNamedTemp.empty() && ::fchmod(FNewFile.Get(), NewFileMode()) != 0) {
+            Raise(errno);
+        }
+        return std::nullopt;
+    }
+    const TRightsCopy rights = CopyRights(FOldFile.Get(), FOriginal, FNewFile.Get());
+    if (!rights.OwnerKept) {
+        return TLeftAlone::OwnerCannotBeKept;
+    }
+    if (rights.Error != 0) {
+        return TLeftAlone::RightsCannotBeKept;
+    }
+    return std::nullopt;
+}
+
+bool TFileReplacement::StillHoldsTheOriginal() const {
+    const std::optional<struct stat> now = FEntry.Look();
+    return now && SameFileState(FOriginal, *now);
+}
+
+bool TFileReplacement::Commit() {
+    const int folder = FEntry.Folder.Get();
+    if (!FReplaces) {
+        // A new name: linked as O_EXCL creates, so a file or a link that took the name meanwhile
+        // is never written through.
+        if (FNamedTemp.empty()) {
+            FCommitted = LinkAt(FNewFile.Get(), folder, FEntry.Name);
+            return FCommitted;
+        }
+        if (::linkat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str(), 0) != 0) {
+            if (errno == EEXIST) {
+                return false;
             }
-            if (errno != EEXIST || attempt == 9) {
-                Raise(errno);
+            Raise(errno);
+        }
+        ::unlinkat(folder, FNamedTemp.c_str(), 0);
+        FCommitted = true;
+        return true;
+    }
+    if (FNamedTemp.empty()) {
+        std::random_device entropy;
+        for (int attempt = 0; FNamedTemp.empty(); ++attempt) {
+            const std::string name = HiddenName(entropy);
+            if (LinkAt(FNewFile.Get(), folder, name)) {
+                FNamedTemp = name;
+            } else if (attempt == 9) {
+                Raise(EEXIST);
             }
         }
     }
-    if (::rename(FNamedTemp.c_str(), FTarget.c_str()) != 0) {
-        Raise(errno);  // the destructor removes the new file
+    if (!StillHoldsTheOriginal()) {
+        return false;  // the destructor takes the new file's name away again
+    }
+    if (::renameat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str()) != 0) {
+        Raise(errno);
     }
     FCommitted = true;
-    // The new name lasts too, once the folder is on the disk; the data is in place already.
-    if (const TFileDescriptor folder(::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        folder.IsOpen()) {
-        (void)::fsync(folder.Get());
-    }
+    return true;
 }
 
 }  // namespace kalvento

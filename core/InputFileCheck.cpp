@@ -5,13 +5,19 @@
 
 namespace kalvento {
 
+std::optional<TRefusal> CheckInputName(std::string_view name) {
+    if (name.empty()) {
+        return TRefusal::InputNameMissing;
+    }
+    if (!IsExistingFile(name)) {
+        return TRefusal::InputFileMissing;
+    }
+    return std::nullopt;
+}
+
 TCheckedInput CheckInputFile(TConversionHost& host) {
     TCheckedInput checked{host.GetInputName(), std::nullopt};
-    if (checked.Name.empty()) {
-        checked.Refusal = TRefusal::InputNameMissing;
-    } else if (!IsExistingFile(checked.Name)) {
-        checked.Refusal = TRefusal::InputFileMissing;
-    }
+    checked.Refusal = CheckInputName(checked.Name);
     if (checked.Refusal) {
         host.MakeSound(TBeepKind::Default);
         host.ShowNotice(texts::RefusalText(*checked.Refusal));

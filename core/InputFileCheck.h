@@ -2,19 +2,24 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/ActionOutcome.h"
 #include "core/ConversionHost.h"
 
 namespace kalvento {
 
+// The check that the analysis and the auto-set action begin with: the name is given and names an
+// existing file. The refusal, or none; nothing is told.
+std::optional<TRefusal> CheckInputName(std::string_view name);
+
 struct TCheckedInput {
     std::string Name;
     std::optional<TRefusal> Refusal;  // set when the check failed
 };
 
-// The check that the analysis and the auto-set action begin with: the input field names an
-// existing file. A refusal has had its default beep and its box.
+// The same check of the input field, with the window's feedback: a refusal has had its default
+// beep and its box.
 TCheckedInput CheckInputFile(TConversionHost& host);
 
 }  // namespace kalvento

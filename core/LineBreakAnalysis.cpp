@@ -51,24 +51,34 @@ std::string ReadAnalysisSample(TTextFileReader& reader) {
     return sample;
 }
 
-TAnalysisOutcome AnalyseInputFile(TConversionHost& host, const TLeadByteSet& leadBytes) {
+namespace {
+
+std::optional<TLineBreakStyle> VerdictOf(std::string_view inputName,
+                                         const TLeadByteSet& leadBytes) {
+    TTextFileReader reader;
+    reader.OpenForReading(inputName);
+    const std::string sample = ReadAnalysisSample(reader);
+    reader.CloseReader();
+    return DetectLineBreakStyle(sample, leadBytes);
+}
+
+}  // namespace
+
+TAnalysisOutcome AnalyseInputFile(std::string_view inputName, const TLeadByteSet& leadBytes) {
+    if (const std::optional<TRefusal> refusal = CheckInputName(inputName)) {
+        return {refusal, std::nullopt};
+    }
+    return {std::nullopt, VerdictOf(inputName, leadBytes)};
+}
+
+TAnalysisOutcome AnalyseLineBreaks(TConversionHost& host, const TLeadByteSet& leadBytes) {
     const TCheckedInput input = CheckInputFile(host);
     if (input.Refusal) {
         return {input.Refusal, std::nullopt};
     }
-    TTextFileReader reader;
-    reader.OpenForReading(input.Name);
-    const std::string sample = ReadAnalysisSample(reader);
-    reader.CloseReader();
-    return {std::nullopt, DetectLineBreakStyle(sample, leadBytes)};
-}
-
-TAnalysisOutcome AnalyseLineBreaks(TConversionHost& host, const TLeadByteSet& leadBytes) {
-    const TAnalysisOutcome outcome = AnalyseInputFile(host, leadBytes);
-    if (!outcome.Refusal) {
-        host.MakeSound(TBeepKind::Information);
-        host.ShowNotice(texts::AnalysisVerdict(outcome.Verdict));
-    }
+    const TAnalysisOutcome outcome{std::nullopt, VerdictOf(input.Name, leadBytes)};
+    host.MakeSound(TBeepKind::Information);
+    host.ShowNotice(texts::AnalysisVerdict(outcome.Verdict));
     return outcome;
 }
 

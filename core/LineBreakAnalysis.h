@@ -26,10 +26,9 @@ std::optional<TLineBreakStyle> DetectLineBreakStyle(
 // read gives EndMark.
 std::string ReadAnalysisSample(TTextFileReader& reader);
 
-// The analysis without its report: checks the input name (a refusal is told, as always), reads
-// the file's first 83 bytes and returns the verdict. Changes nothing. A file failure is not
-// caught here.
-TAnalysisOutcome AnalyseInputFile(TConversionHost& host,
+// The analysis without its feedback: checks the input name, reads the file's first 83 bytes and
+// returns the refusal or the verdict. Changes nothing. A file failure is not caught here.
+TAnalysisOutcome AnalyseInputFile(std::string_view inputName,
                                   const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
 // The analyse button's job: the analysis, then the information sound and the verdict's box.

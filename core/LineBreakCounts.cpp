@@ -1,6 +1,8 @@
 #include "core/LineBreakCounts.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,8 +45,12 @@ void TLineBreakCounter::Count(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void TLineBreakCounter::CountAll(int descriptor) {
+void TLineBreakCounter::CountAll(int descriptor, bool waits) {
     for (;;) {
+        // A FIFO that no writer has opened yet reads as empty; it has not ended.
+        if (waits) {
+            WaitUntilReady(descriptor, POLLIN, nullptr);
+        }
         const long count = ReadSome(descriptor, Room(), RoomSize());
         if (count < 0) {
             throw InOutErrorFromSystem(errno);
@@ -156,7 +162,7 @@ void TLineBreakCounter::NoteLeadBytes(const std::uint8_t* bytes, std::size_t len
 TLineBreakCounts CountLineBreaks(std::string_view name, std::optional<TCharacterSet> characters) {
     const TOpenedFile opened = OpenLocked(name, O_RDONLY, TFileLock::Shared);
     TLineBreakCounter counter(characters);
-    counter.CountAll(opened.File.Get());
+    counter.CountAll(opened.File.Get(), !opened.Identity.HoldsItsData());
     return counter.Finish();
 }
 
@@ -165,8 +171,12 @@ TLineBreakCounts CountStandardInputLineBreaks(std::optional<TCharacterSet> chara
     if (!input.IsOpen()) {
         throw InOutErrorFromSystem(errno);
     }
+    struct stat info {};
+    if (::fstat(input.Get(), &info) != 0) {
+        throw InOutErrorFromSystem(errno);
+    }
     TLineBreakCounter counter(characters);
-    counter.CountAll(input.Get());
+    counter.CountAll(input.Get(), !TFileIdentity::Of(info).HoldsItsData());
     return counter.Finish();
 }
 

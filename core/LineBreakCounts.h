@@ -42,8 +42,9 @@ public:
 
     // The next bytes of the file.
     void Count(const std::uint8_t* data, std::size_t size);
-    // Reads the open file from where it stands to its end. Raises EInOutError.
-    void CountAll(int descriptor);
+    // Reads the open file from where it stands to its end; a pipe, a terminal or a socket is
+    // waited on until its writer ends it, as a conversion waits. Raises EInOutError.
+    void CountAll(int descriptor, bool waits);
     // The end of the file, and the counts.
     TLineBreakCounts Finish();
 

@@ -42,6 +42,10 @@ TOpenedFile OpenLocked(std::string_view name, int openFlags, TFileLock lock) {
     if (!file.IsOpen()) {
         throw InOutErrorFromOpen(errno, name);
     }
+    return LockOpened(std::move(file), lock);
+}
+
+TOpenedFile LockOpened(TFileDescriptor file, TFileLock lock) {
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) {
         throw InOutErrorFromSystem(errno);

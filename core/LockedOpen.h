@@ -21,4 +21,7 @@ struct TOpenedFile {
 // number 32 when the lock is held.
 TOpenedFile OpenLocked(std::string_view name, int openFlags, TFileLock lock);
 
+// The same for a file opened otherwise (non-blocking, so that a FIFO cannot hang the open).
+TOpenedFile LockOpened(TFileDescriptor file, TFileLock lock);
+
 }  // namespace kalvento

@@ -36,19 +36,20 @@ std::string DeriveOutputName(std::string_view inputName, const TLeadByteSet& lea
     return outputName;
 }
 
-TNamingOutcome DeriveCheckedOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {
+TNamingOutcome DeriveCheckedOutputName(std::string_view inputName, const TLeadByteSet& leadBytes) {
+    if (const std::optional<TRefusal> refusal = CheckInputName(inputName)) {
+        return {refusal, {}};
+    }
+    return {std::nullopt, DeriveOutputName(inputName, leadBytes)};
+}
+
+TNamingOutcome AutoSetOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {
     const TCheckedInput input = CheckInputFile(host);
     if (input.Refusal) {
         return {input.Refusal, {}};
     }
-    return {std::nullopt, DeriveOutputName(input.Name, leadBytes)};
-}
-
-TNamingOutcome AutoSetOutputName(TConversionHost& host, const TLeadByteSet& leadBytes) {
-    TNamingOutcome outcome = DeriveCheckedOutputName(host, leadBytes);
-    if (!outcome.Refusal) {
-        host.SetOutputName(outcome.OutputName);
-    }
+    TNamingOutcome outcome{std::nullopt, DeriveOutputName(input.Name, leadBytes)};
+    host.SetOutputName(outcome.OutputName);
     return outcome;
 }
 

@@ -16,9 +16,9 @@ namespace kalvento {
 std::string DeriveOutputName(std::string_view inputName,
                              const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
-// The auto-set button's check and rule without touching the output field: checks the input name
-// (a refusal is told, as always) and returns the name derived from it.
-TNamingOutcome DeriveCheckedOutputName(TConversionHost& host,
+// The auto-set button's check and rule without its feedback: the refusal of the input name, or
+// the name derived from it.
+TNamingOutcome DeriveCheckedOutputName(std::string_view inputName,
                                        const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
 // The auto-set button's job: checks the input name, then replaces the output name whatever it

@@ -17,23 +17,31 @@ TTextFileReader::TTextFileReader(std::size_t blockSize) : FBuffer(blockSize, 1 +
     FBuffer[0] = EndMark;
 }
 
-void TTextFileReader::OpenForReading(std::string_view name) {
+void TTextFileReader::Reset() noexcept {
     FFile.Close();
     FPosition = 0;
     FCount = 0;
     FBuffer[0] = EndMark;
     FWaitEnded = false;
+    FAtFileEnd = false;
+}
+
+void TTextFileReader::OpenForReading(std::string_view name) {
+    Reset();
     TOpenedFile opened = OpenLocked(name, O_RDONLY, TFileLock::Shared);
     FFile = std::move(opened.File);
     FIdentity = opened.Identity;
 }
 
+void TTextFileReader::OpenDescriptor(TFileDescriptor file) {
+    Reset();
+    TOpenedFile opened = LockOpened(std::move(file), TFileLock::Shared);
+    FFile = std::move(opened.File);
+    FIdentity = opened.Identity;
+}
+
 void TTextFileReader::OpenStandardInput() {
-    FFile.Close();
-    FPosition = 0;
-    FCount = 0;
-    FBuffer[0] = EndMark;
-    FWaitEnded = false;
+    Reset();
     TFileDescriptor file(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
     struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
@@ -67,6 +75,7 @@ std::optional<std::int64_t> TTextFileReader::BytesToEnd() const {
 }
 
 void TTextFileReader::StayAtEnd() noexcept {
+    FAtFileEnd = true;
     FPosition = 0;
     FBuffer[0] = EndMark;
     FCount = 1;
@@ -105,6 +114,21 @@ std::span<const std::uint8_t> TTextFileReader::TakeRun() {
     const auto length = static_cast<std::size_t>(end - start);
     FPosition += length;
     return {start, length};
+}
+
+bool TTextFileReader::HasBytesAfterEndMark() {
+    if (!AtEnd() || FAtFileEnd) {
+        return false;
+    }
+    if (FPosition + 1 < FCount) {
+        return true;
+    }
+    FPosition = FCount;  // past the Ctrl+Z, for one more block
+    PeekByte();
+    const bool more = !FAtFileEnd;
+    StayAtEnd();
+    FAtFileEnd = false;  // the input still ends at its Ctrl+Z
+    return more;
 }
 
 void TTextFileReader::CloseReader() {

@@ -24,6 +24,10 @@ public:
     // Raises EInOutError and stays closed when the file cannot be opened.
     void OpenForReading(std::string_view name);
 
+    // Reads a file opened already (by a replacement, relative to its folder), as OpenForReading
+    // reads a named one.
+    void OpenDescriptor(TFileDescriptor file);
+
     // Reads standard input, as this process holds it, from where it stands; never locked, since
     // the lock would outlive this reader in the other holders of the descriptor.
     void OpenStandardInput();
@@ -48,10 +52,17 @@ public:
     // read.
     std::span<const std::uint8_t> TakeRun();
 
+    // At the end of input: whether the file goes on behind the Ctrl+Z that ended it. A Ctrl+Z
+    // that is the file's last byte is the old mark of a text's end; anything after it would be
+    // lost to a conversion. Reads one block more where the buffer holds nothing behind it; asked
+    // once, when the input has ended.
+    bool HasBytesAfterEndMark();
+
     // Closes the file; the reader is closed afterwards even when this raises.
     void CloseReader();
 
     bool IsOpen() const noexcept { return FFile.IsOpen(); }
+    int Descriptor() const noexcept { return FFile.Get(); }
     // What the open file is; a reader of a pipe, a terminal or a socket may wait for its data.
     const TFileIdentity& Identity() const noexcept { return FIdentity; }
 
@@ -74,6 +85,7 @@ private:
 
     // Keeps EndMark as the one byte left: from now on the input is at its end.
     void StayAtEnd() noexcept;
+    void Reset() noexcept;
 
     TFileDescriptor FFile;
     TFileIdentity FIdentity;
@@ -84,6 +96,7 @@ private:
     TBlockBuffer FBuffer;
     std::size_t FPosition = 0;
     std::size_t FCount = 0;
+    bool FAtFileEnd = false;  // the EndMark in the buffer stands for the file's end
 };
 
 }  // namespace kalvento

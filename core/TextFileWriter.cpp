@@ -51,19 +51,16 @@ void TTextFileWriter::OpenStandardOutput(const TFileIdentity* input) {
     FFile = std::move(file);
 }
 
-void TTextFileWriter::CreateReplacing(std::string_view name) {
+void TTextFileWriter::OpenNewFile(TFileDescriptor file) {
     Abandon();
     FWaitEnded = false;
-    auto replacement = std::make_unique<TFileReplacement>(name);
-    FFile = replacement->TakeFile();
-    FReplacement = std::move(replacement);
     FWaits = false;
+    FFile = std::move(file);
 }
 
 void TTextFileWriter::Abandon() noexcept {
     FWaiting = 0;
     FFile.Close();
-    FReplacement.reset();
 }
 
 void TTextFileWriter::HandOver(const std::uint8_t* data, std::size_t size) {
@@ -104,20 +101,30 @@ void TTextFileWriter::HandOverFullBlock() {
     }
 }
 
-void TTextFileWriter::CloseWriter() {
+void TTextFileWriter::Flush() {
     const std::size_t waiting = std::exchange(FWaiting, 0);
+    if (waiting > 0 && FFile.IsOpen()) {
+        HandOver(FBuffer.Data(), waiting);
+    }
+}
+
+TFileDescriptor TTextFileWriter::Release() {
     try {
-        if (waiting > 0 && FFile.IsOpen()) {
-            HandOver(FBuffer.Data(), waiting);
-        }
-        if (FReplacement != nullptr) {
-            FReplacement->Commit(FFile.Get());
-        }
+        Flush();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+    return std::move(FFile);
+}
+
+void TTextFileWriter::CloseWriter() {
+    try {
+        Flush();
     } catch (...) {
         Abandon();  // the first failure is the one to tell
         throw;
     }
-    FReplacement.reset();
     if (const int error = FFile.Close(); error != 0) {
         throw InOutErrorFromSystem(error);
     }

@@ -3,12 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "core/FileDescriptor.h"
 #include "core/FileIdentity.h"
-#include "core/FileReplacement.h"
 #include "core/TextBuffer.h"
 
 namespace kalvento {
@@ -64,17 +62,23 @@ public:
     // refused with 32 when it is the input given.
     void OpenStandardOutput(const TFileIdentity* input = nullptr);
 
-    // Writes a new file that replaces the named plain file at CloseWriter, and only then.
-    void CreateReplacing(std::string_view name);
+    // Writes a new file that nobody else holds yet: nothing to lock, nothing to empty.
+    void OpenNewFile(TFileDescriptor file);
+
+    // Hands over what is waiting.
+    void Flush();
+
+    // Writes what is waiting and gives the open file away; the writer is closed afterwards.
+    TFileDescriptor Release();
 
     // Writes what is waiting, then closes; the writer is closed afterwards even when this raises.
-    // A replacement takes the old file's place now, or, when anything fails, not at all.
     void CloseWriter();
 
-    // Closes without writing what is waiting; a replacement is dropped and leaves nothing.
+    // Closes without writing what is waiting.
     void Abandon() noexcept;
 
     bool IsOpen() const noexcept { return FFile.IsOpen(); }
+    int Descriptor() const noexcept { return FFile.Get(); }
 
     // Who is asked while a write waits; without one, a write waits as long as it takes. When the
     // handler ends a wait, what was not handed over is dropped, and so is everything after it:
@@ -91,7 +95,6 @@ private:
     void HandOver(const std::uint8_t* data, std::size_t size);
 
     TFileDescriptor FFile;
-    std::unique_ptr<TFileReplacement> FReplacement;
     bool FWaits = false;
     TWaitHandler* FWaitHandler = nullptr;
     bool FWaitEnded = false;

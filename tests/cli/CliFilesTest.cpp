@@ -34,6 +34,7 @@ using testing::RunCli;
 using testing::TLanguage;
 using testing::TProgramResult;
 using testing::TTempDir;
+using testing::WriteBytes;
 
 const std::string Text = "one\ntwo\r\nthree";
 const std::string Converted = "one\r\ntwo\r\nthree";
@@ -56,7 +57,7 @@ struct TFilesCase {
     std::string Input = {};  // what standard input holds
     int Status = 0;
     std::string Out = {};      // all of standard output
-    std::string ErrPart = {};  // a part of standard error, in English
+    std::string ErrPart = {};  // a part of standard error, in English; none: it is empty
     std::vector<std::pair<std::string, std::string>> Files = {};  // names and what they hold
     std::vector<std::string> Entries = {};  // all the folder holds, when given
 };
@@ -76,7 +77,11 @@ TEST_P(CliFilesTest, DoesWhatTheCaseSays) {
     const TProgramResult result = RunCli(dir, c.Arguments, TLanguage::English, input.Get());
     EXPECT_EQ(result.Status, c.Status) << result.Err;
     EXPECT_EQ(result.Out, c.Out);
-    EXPECT_NE(result.Err.find(c.ErrPart), std::string::npos) << result.Err;
+    if (c.ErrPart.empty()) {
+        EXPECT_EQ(result.Err, "");
+    } else {
+        EXPECT_NE(result.Err.find(c.ErrPart), std::string::npos) << result.Err;
+    }
     for (const auto& [name, bytes] : c.Files) {
         EXPECT_EQ(ReadBytes(dir.Path(name)), bytes) << name;
     }
@@ -89,6 +94,15 @@ const std::vector<std::string> Untouched = {"a.txt", "b.txt", "folder"};
 
 void HardLinkToA(const TTempDir& dir) {
     std::filesystem::create_hard_link(dir.Path("a.txt"), dir.Path("hard.txt"));
+}
+
+const std::string Binary(
+    "\x7F"
+    "ELF\x02\x01\x01\0\0\0\n",
+    12);
+
+void WithBinary(const TTempDir& dir) {
+    dir.Write("bin.dat", Binary);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .Arguments = {"-t", "unix", "-"},
                    .Input = Text,
                    .Out = "one\ntwo\nthree",
+                   .ErrPart = "kalvento-cli: conversion complete\n",
                    .Entries = Untouched},
         TFilesCase{.Name = "AfterDoubleDashADashIsAName",
                    .Prepare = [](const TTempDir& d) { d.Write("-", "dash\n"); },
@@ -150,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFilesCase{.Name = "InPlaceWithYesBreaksTheHardLink",
                    .Prepare = HardLinkToA,
                    .Arguments = {"-iy", "a.txt"},
+                   .ErrPart = "kalvento-cli: a.txt: conversion complete\n",
                    .Files = {{"a.txt", Converted}, {"hard.txt", Text}}},
         TFilesCase{
             .Name = "InPlaceFollowsASymbolicLink",
@@ -158,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::filesystem::create_symlink("a.txt", d.Path("link.txt"));
                 },
             .Arguments = {"-i", "link.txt"},
+            .ErrPart = "kalvento-cli: link.txt: conversion complete\n",
             .Files = {{"a.txt", Converted}},
             .Entries = {"a.txt", "b.txt", "folder", "link.txt"}},
         TFilesCase{.Name = "InPlaceOfAFifoIsRefused",
@@ -167,6 +184,66 @@ INSTANTIATE_TEST_SUITE_P(
                    .ErrPart = "kalvento-cli: fifo: not a plain file: only a plain file can be "
                               "converted in place\n",
                    .Files = {{"a.txt", Converted}}},
+        TFilesCase{.Name = "InPlaceSkipsABinaryFileAndGoesOn",
+                   .Prepare = WithBinary,
+                   .Arguments = {"-i", "bin.dat", "a.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: bin.dat: holds NUL bytes, as a binary file does; "
+                              "skipped (--force converts it)\n"
+                              "kalvento-cli: a.txt: conversion complete\n"
+                              "kalvento-cli: 1 of 2 files converted, 1 refused, 0 failed\n",
+                   .Files = {{"bin.dat", Binary}, {"a.txt", Converted}},
+                   .Entries = {"a.txt", "b.txt", "bin.dat", "folder"}},
+        TFilesCase{.Name = "ForceConvertsABinaryFile",
+                   .Prepare = WithBinary,
+                   .Arguments = {"-qi", "--force", "bin.dat"},
+                   .Files = {{"bin.dat", std::string("\x7F"
+                                                     "ELF\x02\x01\x01\0\0\0\r\n",
+                                                     13)}}},
+        TFilesCase{
+            .Name = "AutoSkipsDataAfterTheEndMark",
+            .Prepare =
+                [](const TTempDir& d) {
+                    d.Write("z.txt",
+                            "a\n\x1A"
+                            "b\n");
+                },
+            .Arguments = {"-a", "z.txt"},
+            .Status = 1,
+            .ErrPart = "kalvento-cli: z.txt: has data after its first Ctrl+Z (0x1A), which "
+                       "a conversion would drop; skipped (--force converts it)\n",
+            .Entries = {"a.txt", "b.txt", "folder", "z.txt"}},
+        TFilesCase{.Name = "AutoConvertsAFinalEndMarkAlone",
+                   .Prepare = [](const TTempDir& d) { d.Write("z.txt", "a\n\x1A"); },
+                   .Arguments = {"-qa", "z.txt"},
+                   .Files = {{"z_new.txt", "a\r\n"}}},
+        TFilesCase{.Name = "AutoNeverWritesOverAnotherInput",
+                   .Prepare = [](const TTempDir& d) { d.Write("a_new.txt", "A\n"); },
+                   .Arguments = {"-y", "-a", "a.txt", "a_new.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: a.txt: a_new.txt is also an input of this run; it is "
+                              "left as it was\n",
+                   .Files = {{"a_new.txt", "A\n"}, {"a_new_new.txt", "A\r\n"}},
+                   .Entries = {"a.txt", "a_new.txt", "a_new_new.txt", "b.txt", "folder"}},
+        TFilesCase{
+            .Name = "AutoRefusesADanglingLink",
+            .Prepare =
+                [](const TTempDir& d) {
+                    std::filesystem::create_symlink("folder/report.txt", d.Path("a_new.txt"));
+                },
+            .Arguments = {"-y", "-a", "a.txt"},
+            .Status = 1,
+            .ErrPart = "kalvento-cli: a.txt: not writing through dangling symbolic link "
+                       "a_new.txt\n",
+            .Entries = {"a.txt", "a_new.txt", "b.txt", "folder"}},
+        TFilesCase{.Name = "InPlaceRefusesAWriteProtectedFile",
+                   .Prepare = [](const TTempDir& d) { ::chmod(d.Path("a.txt").c_str(), 0444); },
+                   .Arguments = {"-i", "a.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: a.txt: write-protected; --force converts it all the "
+                              "same\n",
+                   .Files = {{"a.txt", Text}},
+                   .Entries = Untouched},
         TFilesCase{.Name = "InPlaceOfStandardInputIsRefused",
                    .Arguments = {"-i", "-"},
                    .Input = Text,
@@ -291,6 +368,81 @@ TEST(CliStreams, SocketAsStandardInput) {
     const TProgramResult result = cli.Finish();
     EXPECT_EQ(result.Status, 143) << result.Err;
     EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "over\r\na socket\r\n");
+}
+
+// Another user's file in a folder everyone may write: replacing it would hand it to the caller.
+// It is refused, and so it stays with --force, since a new file could not keep its owner.
+TEST(CliInPlace, AnotherUsersFileIsLeftAlone) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the file to one user and run as another";
+    }
+    const TTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);  // anyone may write here
+    const std::string file = dir.Write("theirs.txt", Text);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    const auto runAsNobody = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                              KALVENTO_CLI_PATH};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("theirs.txt");
+        return testing::RunProgram(
+            "/usr/bin/setpriv", {.Arguments = arguments,
+                                 .Folder = dir.Path(),
+                                 .Environment = testing::LanguageEnvironment(TLanguage::English)});
+    };
+    const TProgramResult plain = runAsNobody({"-i"});
+    EXPECT_EQ(plain.Status, 1) << plain.Err;
+    EXPECT_NE(plain.Err.find("kalvento-cli: theirs.txt: write-protected; --force converts it all "
+                             "the same\n"),
+              std::string::npos)
+        << plain.Err;
+    const TProgramResult forced = runAsNobody({"-i", "--force"});
+    EXPECT_EQ(forced.Status, 1) << forced.Err;
+    EXPECT_NE(forced.Err.find("kalvento-cli: theirs.txt: belongs to another user, and a new file "
+                              "could not keep its owner; left as it was\n"),
+              std::string::npos)
+        << forced.Err;
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(ReadBytes(file), Text);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"theirs.txt"});
+}
+
+// Killed at any moment, an in-place conversion leaves the old file or the new one, never a mix
+// and never a cut. Only a kill between naming the new file and its rename can leave that name.
+TEST(CliInPlace, KilledAnywhereLeavesTheOldFileOrTheNew) {
+    const TTempDir dir;
+    std::string content;
+    for (int line = 0; content.size() < (8u << 20); ++line) {
+        content += "line " + std::to_string(line) + " of a file killed in place\n";
+    }
+    const std::string converted = ConvertWhole(content);
+    const std::string file = dir.Path("big.txt");
+    for (int round = 0; round < 12; ++round) {
+        WriteBytes(file, content);
+        testing::TChildProgram cli(
+            KALVENTO_CLI_PATH, {.Arguments = {"-qi", "big.txt"},
+                                .Folder = dir.Path(),
+                                .Environment = testing::LanguageEnvironment(TLanguage::English)});
+        // Each round later than the one before: from the start of the copy to after its end.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(round * 4);
+        while (std::chrono::steady_clock::now() < deadline &&
+               !cli.WaitForEnd(std::chrono::milliseconds(0))) {
+        }
+        cli.Signal(SIGKILL);
+        cli.Finish();
+        const std::string now = ReadBytes(file);
+        EXPECT_TRUE(now == content || now == converted)
+            << "round " << round << ": " << now.size() << " bytes, neither old nor new";
+        for (const std::string& entry : FolderEntries(dir.Path())) {
+            if (entry != "big.txt") {
+                EXPECT_TRUE(entry.starts_with(".kalvento-")) << entry;
+                std::filesystem::remove(dir.Path(entry));
+            }
+        }
+    }
 }
 
 // In Japanese, every text that the window has too is the window's own, byte for byte.

@@ -2,15 +2,22 @@
 // and a file in shape for each convention. The counts must be those made the plain way, byte by
 // byte; the verdict must be what converting the file and comparing the bytes says.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/LineBreakCounts.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/CharacterOracle.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvento {
@@ -137,6 +144,44 @@ TEST_F(CliInfoTest, CheckSaysWhatConvertingWouldSay) {
     EXPECT_EQ(missing.Status, 2);
     EXPECT_EQ(missing.Out, "");
     EXPECT_EQ(ReadBytes(Dir.Path("unix.txt")), "in shape\nfor UNIX\n\n");
+}
+
+// A FIFO that no writer has opened yet has not ended: --check and --info wait for its data, as a
+// conversion does, and answer only once the writer has closed it.
+TEST(CliFifo, CheckAndInfoWaitForTheWriter) {
+    const TTempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* action : {"--check", "--info"}) {
+        testing::TChildProgram cli(
+            KALVENTO_CLI_PATH, {.Arguments = {action, "fifo"},
+                                .Folder = dir.Path(),
+                                .Environment = testing::LanguageEnvironment(TLanguage::English)});
+        // Before any writer: the program must come to wait for one, not answer at once.
+        const std::string syscall = "/proc/" + std::to_string(cli.Pid()) + "/syscall";
+        const auto waits = [&] {
+            std::ifstream current(syscall);
+            long number = -1;
+            return current >> number && (number == SYS_poll || number == SYS_ppoll);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!waits() && !cli.WaitForEnd(std::chrono::milliseconds(1)) &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+        ASSERT_TRUE(waits()) << action << ": the program did not wait for a writer";
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, "one\ntwo\n", 8), 8);
+        ::close(writer);
+        const TProgramResult result = cli.Finish();
+        if (std::string(action) == "--check") {
+            EXPECT_EQ(result.Status, 1) << result.Err;
+            EXPECT_EQ(result.Out, "fifo\n");
+        } else {
+            EXPECT_EQ(result.Status, 0) << result.Err;
+            EXPECT_EQ(result.Out, "fifo crlf=0 lf=2 cr=0 lines=2 longest=3 over80=0\n");
+        }
+    }
 }
 
 }  // namespace

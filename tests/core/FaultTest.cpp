@@ -24,6 +24,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvento {
@@ -32,6 +33,7 @@ namespace {
 using testing::OpenDescriptorCount;
 using testing::ReadBytes;
 using testing::TRecordingHost;
+using testing::TSmallDisk;
 using testing::TTempDir;
 
 using testing::ConvertWhole;
@@ -45,26 +47,6 @@ std::string SomeText(std::size_t size) {
     text.resize(size);
     return text;
 }
-
-// A host with hooks into the moments between the checks and the copy.
-class THookedHost : public TRecordingHost {
-public:
-    std::function<void()> OnQuestion;
-    std::function<void()> OnFirstProgress;
-
-    TQuestionAnswer AskYesNo(std::string_view text) override {
-        if (OnQuestion) {
-            OnQuestion();
-        }
-        return TRecordingHost::AskYesNo(text);
-    }
-    void ShowProgress(int percent) override {
-        if (Progress.empty() && OnFirstProgress) {
-            OnFirstProgress();
-        }
-        TRecordingHost::ShowProgress(percent);
-    }
-};
 
 // Runs the conversion; the number of the file failure it raised, or none.
 std::optional<int> RunAndCatch(TConversionHost& host, const TConversionSettings& settings = {}) {
@@ -90,29 +72,8 @@ protected:
     }
 
     TTempDir Dir;
-    THookedHost Host;
+    TRecordingHost Host;
     int FDescriptors = 0;
-};
-
-// A small disk of its own, mounted for the test; tests that need it are skipped where the
-// system lets nobody mount one.
-class TSmallDisk {
-public:
-    TSmallDisk(const std::string& folder, const char* size) : FFolder(folder) {
-        std::filesystem::create_directory(folder);
-        const std::string options = std::string("size=") + size;
-        FMounted = ::mount("kalvento-test", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~TSmallDisk() {
-        if (FMounted) {
-            ::umount(FFolder.c_str());
-        }
-    }
-    bool Mounted() const { return FMounted; }
-
-private:
-    std::string FFolder;
-    bool FMounted = false;
 };
 
 class FullDiskTest : public FaultTest, public ::testing::WithParamInterface<std::size_t> {};
@@ -372,7 +333,7 @@ TEST_F(FaultTest, ManyRunsInARowLeaveNothingOpen) {
     const std::string outputs[] = {Dir.Path("out.txt"), Dir.Path("missing.txt"), Dir.Path("folder"),
                                    Dir.Path("alias.txt"), Dir.Path("out.txt")};
     for (int run = 0; run < 300; ++run) {
-        THookedHost host;
+        TRecordingHost host;
         const int kind = run % 5;
         host.InputName = kind == 1 ? Dir.Path("missing.txt") : input;
         host.OutputName = outputs[kind];

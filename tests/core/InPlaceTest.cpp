@@ -3,7 +3,6 @@
 // is left beside it.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvento {
@@ -29,6 +29,7 @@ using testing::FolderEntries;
 using testing::OpenDescriptorCount;
 using testing::ReadBytes;
 using testing::TRecordingHost;
+using testing::TSmallDisk;
 using testing::TTempDir;
 
 constexpr TConversionSettings InPlace{.Output = TOutputTo::ReplacedInput};
@@ -88,29 +89,6 @@ TEST(InPlace, FollowsASymbolicLinkToItsFile) {
     EXPECT_EQ(FolderEntries(dir.Path("real")), std::vector<std::string>{"memo.txt"});
 }
 
-// A small disk of its own for one test; skipped where nobody may mount one.
-class TSmallDisk {
-public:
-    TSmallDisk(const std::string& folder, const char* size) : FFolder(folder) {
-        std::filesystem::create_directory(folder);
-        FMounted = ::mount("kalvento-test", folder.c_str(), "tmpfs", 0,
-                           (std::string("size=") + size).c_str()) == 0;
-    }
-    ~TSmallDisk() {
-        if (FMounted) {
-            ::umount(FFolder.c_str());
-        }
-    }
-    bool Mounted() const { return FMounted; }
-    bool MakeReadOnly() const {
-        return ::mount(nullptr, FFolder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    std::string FFolder;
-    bool FMounted = false;
-};
-
 struct TUntouchedCase {
     const char* Name;
     friend void PrintTo(const TUntouchedCase& c, std::ostream* out) { *out << c.Name; }
@@ -160,22 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TUntouchedCase{"DiskFillsWithTheNewFile", 40000, 0, false, 28},
                       TUntouchedCase{"FolderTakesNoNewFile", 2000, 0, true, 5}),
     testing::TCaseName());
-
-TEST(InPlace, OnlyAPlainFileCanBeReplaced) {
-    const TTempDir dir;
-    const std::string fifo = dir.Path("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    TRecordingHost host;
-    host.InputName = fifo;
-    host.StopInEventRound = 1;
-    try {
-        RunConversion(host, InPlace);
-        FAIL() << "a FIFO was replaced";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.ErrorCode(), 5);
-    }
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"fifo"});
-}
 
 }  // namespace
 }  // namespace kalvento

@@ -87,13 +87,15 @@ TEST_F(NamingActionsTest, AutoSetReplacesWhateverTheOutputHeld) {
                                      "SetOutputName " + Dir.Path("memo_new.txt")}));
 }
 
-// The check and the rule alone, for callers that present the name themselves.
-TEST_F(NamingActionsTest, DerivingLeavesTheOutputFieldAlone) {
-    Host.InputName = Dir.Write("memo.txt", "x");
-    EXPECT_EQ(DeriveCheckedOutputName(Host),
+// The check and the rule alone, for callers that present the name and the refusal themselves.
+TEST_F(NamingActionsTest, CheckedDerivationOfANameAlone) {
+    const std::string memo = Dir.Write("memo.txt", "x");
+    std::filesystem::create_directory(Dir.Path("folder"));
+    EXPECT_EQ(DeriveCheckedOutputName(memo),
               (TNamingOutcome{std::nullopt, Dir.Path("memo_new.txt")}));
-    EXPECT_TRUE(Host.Effects.empty());
-    EXPECT_EQ(Host.OutputName, "");
+    EXPECT_EQ(DeriveCheckedOutputName(Dir.Path("folder")),
+              (TNamingOutcome{TRefusal::InputFileMissing, ""}));
+    EXPECT_EQ(DeriveCheckedOutputName(""), (TNamingOutcome{TRefusal::InputNameMissing, ""}));
 }
 
 TEST_F(NamingActionsTest, AutoSetRefusesWithTheDefaultBeep) {

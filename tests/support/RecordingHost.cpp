@@ -33,6 +33,9 @@ void TRecordingHost::SetStatusText(std::string_view text) {
 }
 
 void TRecordingHost::ShowProgress(int percent) {
+    if (Progress.empty() && OnFirstProgress) {
+        OnFirstProgress();
+    }
     Effects.push_back("ShowProgress " + std::to_string(percent));
     Progress.push_back(percent);
 }
@@ -42,6 +45,9 @@ void TRecordingHost::ShowNotice(std::string_view text) {
 }
 
 TQuestionAnswer TRecordingHost::AskYesNo(std::string_view text) {
+    if (OnQuestion) {
+        OnQuestion();
+    }
     Effects.push_back("AskYesNo " + std::string(text));
     if (Answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << text;
@@ -64,6 +70,9 @@ void TRecordingHost::SetRunning(bool running) {
 void TRecordingHost::ProcessPendingEvents() {
     if (++EventRounds == StopInEventRound) {
         StopFlag = true;
+    }
+    if (OnEventRound) {
+        OnEventRound(EventRounds);
     }
 }
 

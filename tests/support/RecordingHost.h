@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ public:
     void ClearStopRequest() override { StopFlag = false; }
 
     bool StopFlag = false;  // the window's stop flag: set by a stop, cleared by each run
+
+    // Hooks into the moments of a run, where a test changes the files under it.
+    std::function<void()> OnQuestion;       // as a question is asked
+    std::function<void()> OnFirstProgress;  // as the first progress is shown, the input open
+    std::function<void(int)> OnEventRound;  // in every round of events, with its number
 };
 
 // The calls a refusal makes after the checks: its sound, its box, then back to idle.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/stat.h>
+
+namespace kalvento {
+
+// What giving a new file the rights of another achieved.
+struct TRightsCopy {
+    bool OwnerKept = true;  // the owner and the group are the other file's
+    int Error = 0;          // the system's number for what could not be given; 0 when all was
+};
+
+// Gives the new file `to` the owner and group of the file `from` (described by `info`) where
+// this user may, then every extended attribute of it, the ACL included, then its permission
+// bits. In that order nobody ever holds a right on the new file that they did not hold on the
+// old one: the ACL comes before the mode, so the group's bits never stand for the ACL's mask;
+// where the owner or the group cannot be kept, the bits that would pass to another owner or
+// group (set-user-ID, set-group-ID, the group's rights) are not given. An ACL that the new file
+// took from its folder, and the old one lacks, goes.
+TRightsCopy CopyRights(int from, const struct stat& info, int to) noexcept;
+
+// Gives the file the access and modification times.
+int CopyTimes(const struct stat& info, int to) noexcept;
+
+// Whether this user may write to the file, as `rm` and `cp` ask it: by the file's rights, for
+// the superuser by whether anyone may write it at all.
+bool MayWrite(int folder, const char* name, const struct stat& info) noexcept;
+
+// Whether this user may give a new file the owner and the group of the file.
+bool MayKeepOwner(const struct stat& info) noexcept;
+
+}  // namespace kalvento

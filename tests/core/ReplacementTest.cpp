@@ -1,0 +1,539 @@
+// Replacing a file in place, or giving a new output its name, where the files change under the
+// run: folders and links swapped at the worst moment, a file rewritten or saved anew while it is
+// read, names that something else takes, files that a conversion would damage. Each scene is a
+// real folder; afterwards every file holds what it should, and nothing else lies beside them.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/ConversionRun.h"
+#include "core/FileErrors.h"
+#include "core/ReplacementGroup.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ConvertWhole.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvento {
+namespace {
+
+using testing::ConvertWhole;
+using testing::FolderEntries;
+using testing::OpenDescriptorCount;
+using testing::ReadBytes;
+using testing::TRecordingHost;
+using testing::TTempDir;
+using testing::WriteBytes;
+namespace fs = std::filesystem;
+
+using Scene = std::function<void(const TTempDir&)>;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Lines enough for several rounds of events, each round after 64 written bytes.
+std::string Lines(const std::string& word) {
+    std::string text;
+    for (int line = 0; line < 60; ++line) {
+        text += word + " " + std::to_string(line) + "\n";
+    }
+    return text;
+}
+
+const std::string User = Lines("user");
+const std::string Other = Lines("other");
+
+mode_t ModeOf(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(name.c_str(), &info), 0) << name;
+    return info.st_mode & 07777;
+}
+
+struct TSceneCase {
+    const char* Name;
+    friend void PrintTo(const TSceneCase& c, std::ostream* out) { *out << c.Name; }
+    Scene Prepare;
+    std::string File = "a.txt";  // the file converted in place, or the input of a new output
+    std::string Output = {};     // the new output's name; none: in place
+    bool Force = false;
+    Scene DuringTheRun = {};  // in the second round of events, after the input was opened
+    Scene BeforeCommit = {};  // when the new file is complete and about to take its place
+    std::optional<TLeftAlone> LeftAlone = {};
+    std::optional<int> Failure = {};
+    Files After = {};                  // what files hold afterwards
+    std::optional<mode_t> Mode = {};   // the mode of File afterwards
+    bool Asked = false;                // the output exists: the question comes, answered yes
+    std::vector<std::string> Entries;  // everything in the folder afterwards
+};
+
+class ReplacementSceneTest : public ::testing::TestWithParam<TSceneCase> {};
+
+TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
+    const TSceneCase& c = GetParam();
+    const TTempDir dir;
+    c.Prepare(dir);
+    const int descriptors = OpenDescriptorCount();
+    TRecordingHost host;
+    host.InputName = dir.Path(c.File);
+    host.OutputName = c.Output.empty() ? "" : dir.Path(c.Output);
+    host.Style = TLineBreakStyle::MsDos;
+    host.EventsInterval = 64;
+    if (c.Asked) {
+        host.Answers = {TQuestionAnswer::Yes};
+    }
+    host.OnEventRound = [&](int round) {
+        if (round == 2 && c.DuringTheRun) {
+            c.DuringTheRun(dir);
+        }
+    };
+    TReplacementGroup group;
+    group.BeforeCommit = [&] {
+        if (c.BeforeCommit) {
+            c.BeforeCommit(dir);
+        }
+    };
+    const TConversionSettings settings{
+        .Output = c.Output.empty() ? TOutputTo::ReplacedInput : TOutputTo::NewNamedFile,
+        .TextOnly = !c.Force,
+        .Rules = {.WriteProtected = c.Force},
+        .Group = &group,
+    };
+    std::optional<TLeftAlone> leftAlone;
+    std::optional<int> failure;
+    try {
+        const TRunOutcome outcome = RunConversion(host, settings);
+        leftAlone = outcome.LeftAlone;
+        if (outcome.End == TRunEnd::Converted) {
+            const TReplacementGroup::TResult result = group.Commit([] { return false; }).front();
+            if (result.End == TReplacementGroup::TEnd::Changed) {
+                leftAlone = TLeftAlone::ChangedDuringTheRun;
+            }
+            if (result.Failure) {
+                failure = result.Failure->ErrorCode();
+            }
+        } else {
+            EXPECT_EQ(outcome.End, TRunEnd::LeftAlone);
+        }
+    } catch (const EInOutError& error) {
+        failure = error.ErrorCode();
+    }
+    EXPECT_EQ(leftAlone, c.LeftAlone);
+    EXPECT_EQ(failure, c.Failure);
+    for (const auto& [name, bytes] : c.After) {
+        EXPECT_EQ(ReadBytes(dir.Path(name)), bytes) << name;
+    }
+    if (c.Mode) {
+        EXPECT_EQ(ModeOf(dir.Path(c.File)), *c.Mode);
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), c.Entries);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.Path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".kalvento-")) << entry.path();
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_FALSE(host.Running);
+    EXPECT_TRUE(host.Answers.empty());
+}
+
+// a.txt, and a link.txt to it.
+void FileAndLink(const TTempDir& d) {
+    d.Write("a.txt", User);
+    d.Write("b.txt", Other);
+    fs::create_symlink("a.txt", d.Path("link.txt"));
+}
+
+void Retarget(const TTempDir& d) {
+    fs::remove(d.Path("link.txt"));
+    fs::create_symlink("b.txt", d.Path("link.txt"));
+}
+
+Scene WithFile(std::string bytes, mode_t mode = 0644) {
+    return [bytes, mode](const TTempDir& d) {
+        ASSERT_EQ(::chmod(d.Write("a.txt", bytes).c_str(), mode), 0);
+    };
+}
+
+const std::vector<std::string> JustA = {"a.txt"};
+const std::string LongName = std::string(246, 'n') + ".txt";
+
+using enum TLeftAlone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, ReplacementSceneTest,
+    ::testing::Values(
+        // A folder of the path replaced by a link to another folder: the write stays in the
+        // folder the file was read from, wherever that now is.
+        TSceneCase{
+            .Name = "FolderSwappedForALinkBeforeTheCommit",
+            .Prepare =
+                [](const TTempDir& d) {
+                    fs::create_directories(d.Path("user/d"));
+                    fs::create_directory(d.Path("prot"));
+                    d.Write("user/d/notes.txt", User);
+                    d.Write("prot/notes.txt", Other);
+                },
+            .File = "user/d/notes.txt",
+            .BeforeCommit =
+                [](const TTempDir& d) {
+                    fs::rename(d.Path("user/d"), d.Path("user/moved"));
+                    fs::create_symlink(d.Path("prot"), d.Path("user/d"));
+                },
+            .After = {{"user/moved/notes.txt", ConvertWhole(User)}, {"prot/notes.txt", Other}},
+            .Entries = {"prot", "user"}},
+        TSceneCase{.Name = "LinkRetargetedBeforeTheCommit",
+                   .Prepare = FileAndLink,
+                   .File = "link.txt",
+                   .BeforeCommit = Retarget,
+                   .After = {{"a.txt", ConvertWhole(User)}, {"b.txt", Other}},
+                   .Entries = {"a.txt", "b.txt", "link.txt"}},
+        TSceneCase{.Name = "LinkRetargetedDuringTheRun",
+                   .Prepare = FileAndLink,
+                   .File = "link.txt",
+                   .DuringTheRun = Retarget,
+                   .After = {{"a.txt", ConvertWhole(User)}, {"b.txt", Other}},
+                   .Entries = {"a.txt", "b.txt", "link.txt"}},
+        TSceneCase{.Name = "RewrittenDuringTheRun",
+                   .Prepare = WithFile(User),
+                   .DuringTheRun = [](const TTempDir& d) { WriteBytes(d.Path("a.txt"), Other); },
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", Other}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "SavedByAnEditorDuringTheRun",
+                   .Prepare = WithFile(User),
+                   .DuringTheRun =
+                       [](const TTempDir& d) {
+                           d.Write("a.txt~", Other);
+                           fs::rename(d.Path("a.txt~"), d.Path("a.txt"));
+                       },
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", Other}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "SavedByAnEditorBeforeTheCommit",
+                   .Prepare = WithFile(User),
+                   .BeforeCommit =
+                       [](const TTempDir& d) {
+                           d.Write("a.txt~", Other);
+                           fs::rename(d.Path("a.txt~"), d.Path("a.txt"));
+                       },
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", Other}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "Binary",
+                   .Prepare = WithFile(std::string("\x7F"
+                                                   "ELF\x02\x01\n\0\0\0\r\n",
+                                                   13)),
+                   .LeftAlone = NulBytes,
+                   .After = {{"a.txt", std::string("\x7F"
+                                                   "ELF\x02\x01\n\0\0\0\r\n",
+                                                   13)}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "BinaryWithForce",
+                   .Prepare = WithFile(std::string("\x7F"
+                                                   "ELF\n\0\0\0\r\n",
+                                                   10)),
+                   .Force = true,
+                   .After = {{"a.txt", std::string("\x7F"
+                                                   "ELF\r\n\0\0\0\r\n",
+                                                   11)}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "Utf16",
+                   .Prepare = WithFile(std::string("\xFF\xFE"
+                                                   "a\0\n\0",
+                                                   6)),
+                   .LeftAlone = Utf16,
+                   .After = {{"a.txt", std::string("\xFF\xFE"
+                                                   "a\0\n\0",
+                                                   6)}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "Utf16OfJapaneseWithoutNul",
+                   .Prepare = WithFile("\xFE\xFF\x30\x42\x30\x44"),
+                   .LeftAlone = Utf16,
+                   .After = {{"a.txt", "\xFE\xFF\x30\x42\x30\x44"}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "Utf32BigEndian",
+                   .Prepare = WithFile(std::string("\0\0\xFE\xFF\0\0\0a", 8)),
+                   .LeftAlone = Utf32,
+                   .After = {{"a.txt", std::string("\0\0\xFE\xFF\0\0\0a", 8)}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "DataAfterTheEndMark",
+                   .Prepare = WithFile("a\n\x1A"
+                                       "b\n"),
+                   .LeftAlone = DataAfterEndMark,
+                   .After = {{"a.txt",
+                              "a\n\x1A"
+                              "b\n"}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "EndMarkAsTheLastByte",
+                   .Prepare = WithFile("a\n\x1A"),
+                   .After = {{"a.txt", "a\r\n"}},
+                   .Entries = JustA},
+        // The Ctrl+Z ends the reader's first block: only one more read tells what follows.
+        TSceneCase{.Name = "DataInTheBlockAfterTheEndMark",
+                   .Prepare = WithFile(std::string(127, 'x') + "\x1A"
+                                                               "b"),
+                   .LeftAlone = DataAfterEndMark,
+                   .After = {{"a.txt", std::string(127, 'x') + "\x1A"
+                                                               "b"}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "EndMarkEndsTheFirstBlockAndTheFile",
+                   .Prepare = WithFile(std::string(127, 'x') + "\x1A"),
+                   .After = {{"a.txt", std::string(80, 'x') + "\r\n" + std::string(47, 'x')}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "DataAfterTheEndMarkWithForce",
+                   .Prepare = WithFile("a\n\x1A"
+                                       "b\n"),
+                   .Force = true,
+                   .After = {{"a.txt", "a\r\n"}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "WriteProtected",
+                   .Prepare = WithFile(User, 0444),
+                   .LeftAlone = WriteProtected,
+                   .After = {{"a.txt", User}},
+                   .Mode = 0444,
+                   .Entries = JustA},
+        TSceneCase{.Name = "WriteProtectedWithForce",
+                   .Prepare = WithFile(User, 0444),
+                   .Force = true,
+                   .After = {{"a.txt", ConvertWhole(User)}},
+                   .Mode = 0444,
+                   .Entries = JustA},
+        TSceneCase{.Name = "SetGroupIdAndStickyBitsKept",
+                   .Prepare = WithFile(User, 03755),
+                   .After = {{"a.txt", ConvertWhole(User)}},
+                   .Mode = 03755,
+                   .Entries = JustA},
+        TSceneCase{
+            .Name = "HardLinks",
+            .Prepare =
+                [](const TTempDir& d) {
+                    d.Write("a.txt", User);
+                    fs::create_hard_link(d.Path("a.txt"), d.Path("b.txt"));
+                },
+            .LeftAlone = HardLinks,
+            .After = {{"a.txt", User}, {"b.txt", User}},
+            .Entries = {"a.txt", "b.txt"}},
+        TSceneCase{.Name = "Fifo",
+                   .Prepare = [](const TTempDir& d) { ::mkfifo(d.Path("a.txt").c_str(), 0600); },
+                   .LeftAlone = NotAPlainFile,
+                   .Entries = JustA},
+        TSceneCase{.Name = "NameOf250Bytes",
+                   .Prepare = [](const TTempDir& d) { d.Write(LongName, User); },
+                   .File = LongName,
+                   .After = {{LongName, ConvertWhole(User)}},
+                   .Entries = {LongName}},
+        // New outputs: never through a link to nothing, never over what took the name meanwhile,
+        // never over the input.
+        TSceneCase{
+            .Name = "OutputIsADanglingLink",
+            .Prepare =
+                [](const TTempDir& d) {
+                    d.Write("a.txt", User);
+                    fs::create_directory(d.Path("prot"));
+                    fs::create_symlink("prot/report.txt", d.Path("out.txt"));
+                },
+            .Output = "out.txt",
+            .LeftAlone = DanglingLink,
+            .After = {{"a.txt", User}},
+            .Entries = {"a.txt", "out.txt", "prot"}},
+        TSceneCase{
+            .Name = "OutputNameTakenBeforeTheCommit",
+            .Prepare = WithFile(User),
+            .Output = "out.txt",
+            .BeforeCommit =
+                [](const TTempDir& d) { fs::create_symlink("prot/report.txt", d.Path("out.txt")); },
+            .LeftAlone = ChangedDuringTheRun,
+            .After = {{"a.txt", User}},
+            .Entries = {"a.txt", "out.txt"}},
+        TSceneCase{.Name = "OutputIsTheInputThroughALink",
+                   .Prepare = FileAndLink,
+                   .Output = "link.txt",
+                   .Failure = 32,
+                   .After = {{"a.txt", User}},
+                   .Asked = true,
+                   .Entries = {"a.txt", "b.txt", "link.txt"}},
+        TSceneCase{.Name = "OutputCreated",
+                   .Prepare = WithFile(User),
+                   .Output = "out.txt",
+                   .After = {{"a.txt", User}, {"out.txt", ConvertWhole(User)}},
+                   .Entries = {"a.txt", "out.txt"}},
+        TSceneCase{.Name = "OutputOfABinaryNotCreated",
+                   .Prepare = WithFile(std::string("a\0b", 3)),
+                   .Output = "out.txt",
+                   .LeftAlone = NulBytes,
+                   .Entries = JustA}),
+    testing::TCaseName());
+
+// The new files of a group are durable before any of them takes its place, and a stop that comes
+// by then leaves every one of them as it was.
+TEST(ReplacementGroup, AStopBeforeTheCommitLeavesEveryFile) {
+    const TTempDir dir;
+    TReplacementGroup group;
+    for (std::size_t i = 0; i < 3; ++i) {
+        TRecordingHost host;
+        host.InputName = dir.Write("f" + std::to_string(i) + ".txt", User);
+        const TConversionSettings settings{
+            .Output = TOutputTo::ReplacedInput, .Group = &group, .GroupTag = i};
+        ASSERT_EQ(RunConversion(host, settings).End, TRunEnd::Converted);
+    }
+    int asked = 0;
+    const std::vector<TReplacementGroup::TResult> results = group.Commit([&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(results.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[i].Tag, i);
+        EXPECT_EQ(results[i].End, TReplacementGroup::TEnd::Stopped);
+        EXPECT_EQ(ReadBytes(dir.Path("f" + std::to_string(i) + ".txt")), User);
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"f0.txt", "f1.txt", "f2.txt"}));
+    EXPECT_TRUE(group.Empty());
+}
+
+// Without the sync a crash could leave the new name on a file whose bytes never reached the
+// disk. A child whose every sync fails, as under a seccomp filter, must keep the old file.
+TEST(ReplacementGroup, TheNewFileIsDurableBeforeItTakesThePlace) {
+    const TTempDir dir;
+    const std::string file = dir.Write("a.txt", User);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_syncfs, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+            ::_exit(100);
+        }
+        TRecordingHost host;
+        host.InputName = file;
+        try {
+            RunConversion(host, {.Output = TOutputTo::ReplacedInput});
+        } catch (const EInOutError& failure) {
+            ::_exit(failure.ErrorCode() == EIO ? 0 : 1);
+        }
+        ::_exit(2);  // replaced without a sync
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_NE(WEXITSTATUS(status), 100) << "no seccomp filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(file), User);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"a.txt"});
+}
+
+// The old file's extended attributes and ACL pass to the new one as they were, and an ACL that
+// the new file takes from its folder's default does not stay.
+TEST(InPlaceRights, KeepsExtendedAttributesAndTheAclExactly) {
+    const TTempDir dir;
+    const std::string withAcl = dir.Write("acl.txt", User);
+    const std::string plain = dir.Write("plain.txt", User);
+    ASSERT_EQ(::chmod(withAcl.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+    // user::rw- user:1234:rw- group::r-- mask::rw- other::r--, as setfacl stores it: a version,
+    // then each entry's tag, rights and id.
+    std::string access("\x02\x00\x00\x00", 4);
+    for (const auto& [tag, rights, id] :
+         std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>{
+             {0x01, 6, 0xFFFFFFFF},
+             {0x02, 6, 1234},
+             {0x04, 4, 0xFFFFFFFF},
+             {0x10, 6, 0xFFFFFFFF},
+             {0x20, 4, 0xFFFFFFFF}}) {
+        access.append(reinterpret_cast<const char*>(&tag), 2);
+        access.append(reinterpret_cast<const char*>(&rights), 2);
+        access.append(reinterpret_cast<const char*>(&id), 4);
+    }
+    if (::setxattr(withAcl.c_str(), "system.posix_acl_access", access.data(), access.size(), 0) !=
+            0 ||
+        ::setxattr(withAcl.c_str(), "user.kalvento", "note", 4, 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no ACL or user attribute: " << std::strerror(errno);
+    }
+    ASSERT_EQ(
+        ::setxattr(dir.Path().c_str(), "system.posix_acl_default", access.data(), access.size(), 0),
+        0);
+    const auto attribute = [](const std::string& file, const char* name) {
+        char value[256];
+        const ssize_t size = ::getxattr(file.c_str(), name, value, sizeof value);
+        return size < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(size));
+    };
+    const std::string aclBefore = attribute(withAcl, "system.posix_acl_access");
+    for (const std::string& file : {withAcl, plain}) {
+        TRecordingHost host;
+        host.InputName = file;
+        ASSERT_EQ(RunConversion(host, {.Output = TOutputTo::ReplacedInput}).End,
+                  TRunEnd::Completed);
+        EXPECT_EQ(ReadBytes(file), ConvertWhole(User));
+    }
+    EXPECT_EQ(attribute(withAcl, "system.posix_acl_access"), aclBefore);
+    EXPECT_EQ(attribute(withAcl, "user.kalvento"), "note");
+    EXPECT_EQ(ModeOf(withAcl), 0664u);  // the group's bits are the ACL's mask, as before
+    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "none");
+    EXPECT_EQ(ModeOf(plain), 0640u);
+}
+
+// A folder deeper than the system takes in one name: reached a piece at a time, and the new
+// file's own name stays short.
+TEST(InPlaceRights, FoldersDeeperThanAPathCanName) {
+    const TTempDir dir;
+    const std::string part(200, 'd');
+    std::string path = dir.Path();
+    int folder = ::open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (int depth = 0; depth < 25; ++depth) {
+        ASSERT_EQ(::mkdirat(folder, part.c_str(), 0755), 0);
+        const int deeper = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = deeper;
+        path += "/" + part;
+    }
+    const int file = ::openat(folder, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(file, "a\nb\n", 4), 4);
+    ::close(file);
+    ASSERT_GT(path.size(), 4096u);
+    TRecordingHost host;
+    host.InputName = path + "/deep.txt";
+    EXPECT_EQ(RunConversion(host, {.Output = TOutputTo::ReplacedInput}).End, TRunEnd::Completed);
+    char converted[16] = {};
+    const int read = ::openat(folder, "deep.txt", O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::read(read, converted, sizeof converted), 6);
+    ::close(read);
+    EXPECT_STREQ(converted, "a\r\nb\r\n");
+    // Removed from the bottom up, as no name reaches the deepest folders.
+    ::unlinkat(folder, "deep.txt", 0);
+    for (int depth = 0; depth < 25; ++depth) {
+        const int up = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = up;
+        ::unlinkat(folder, part.c_str(), AT_REMOVEDIR);
+    }
+    ::close(folder);
+}
+
+}  // namespace
+}  // namespace kalvento
