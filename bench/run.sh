@@ -131,6 +131,29 @@ for delay in 200 300 400; do
     kill "$writer" 2>/dev/null || true; wait "$writer" 2>/dev/null || true
 done
 stop_wait_worst=$(sort -g "$out/stop-wait" | tail -1); stop_cli_worst=$(sort -g "$out/stop-cli" | tail -1)
+echo "Measuring 1,000 small files in place ..." >&2
+# On the disk, not on the tmpfs: what a batch in place pays for is the disk's sync. Every round
+# starts from fresh copies of the same files, for kalvento-cli and dos2unix alike.
+small=$data/small
+if [ ! -s "$small/f1000.txt" ]; then
+    mkdir -p "$small"
+    for i in $(seq 1000); do
+        head -c $(( 5000 + (i * 7919) % 15000 )) "$data/in1.txt" > "$small/f$i.txt"
+    done
+fi
+batch=$data/batch
+: > "$out/inplace"; : > "$out/auto"; : > "$out/d2u-inplace"
+fresh="rm -rf $batch && cp -r $small $batch && sync"
+for _ in $(seq "$rounds"); do
+    seconds_of --prepare "$fresh" --shell bash \
+        "$bin/kalvento-cli -q -i -t unix $batch/*.txt" >> "$out/inplace"
+    seconds_of --prepare "$fresh" --shell bash \
+        "dos2unix -q $batch/*.txt" >> "$out/d2u-inplace"
+    seconds_of --prepare "$fresh" --shell bash \
+        "$bin/kalvento-cli -q -a -t unix $batch/*.txt" >> "$out/auto"
+done
+rm -rf "$batch"
+r_inplace=$(round_ratios inplace d2u-inplace); r_auto=$(round_ratios auto d2u-inplace)
 mem1=$("$bin/kalvento_bench_window" convert "$data/in1.txt" "$out/m1.txt" 1 2>/dev/null | cut -d' ' -f3)
 mem256=$("$bin/kalvento_bench_window" convert "$data/in256.txt" "$out/m256.txt" 1 2>/dev/null | cut -d' ' -f3)
 : > "$out/a1k"; : > "$out/a256"
@@ -169,7 +192,9 @@ row "kalvento-cli --check / kalvento-cli (it writes nothing)" "$r_check_cli" "<=
 row "dos2unix, fold, unix2dos pipeline / window run" "$r_tools" "" ""
 row "cost per byte, 128-byte blocks, largest / smallest of 1-256 MiB" "$flat_128" "<= 1.25" "$(at_most "$flat_128" 1.25)"
 row "cost per byte, kalvento-cli's blocks, largest / smallest" "$flat_cli" "<= 1.25" "$(at_most "$flat_cli" 1.25)"
-row "stop latency, median of 5 (ms)" "$stop_median" "<= 50" "$(at_most "$stop_worst" 50)"
+row "kalvento-cli -i, 1,000 files of 5-20 KB / dos2unix in place" "$r_inplace" "<= 1" "$(at_most "$r_inplace" 1)"
+row "kalvento-cli -a, the same files / dos2unix in place" "$r_auto" "" ""
+row "stop latency, median of 5 (ms)" "$stop_median" "<= 50" "$(at_most "$stop_median" 50)"
 row "stop latency, worst of 5 (ms)" "$stop_worst" "<= 50" "$(at_most "$stop_worst" 50)"
 row "stop latency waiting on a pipe, window, worst of 3 (ms)" "$stop_wait_worst" "<= 50" "$(at_most "$stop_wait_worst" 50)"
 row "stop latency waiting on a pipe, kalvento-cli, worst of 3 (ms)" "$stop_cli_worst" "<= 50" "$(at_most "$stop_cli_worst" 50)"
@@ -185,5 +210,7 @@ echo "Nanoseconds per input byte, 1 / 64 / 256 MiB: 128-byte blocks $pb_128_1 / 
 echo "$cli_block-byte blocks $pb_cli_1 / $pb_cli_64 / $pb_cli_256; the fixed cost of a run taken off: $fixed_128 s, $fixed_cli s."
 echo "Peak memory of the window run: $mem1 KiB (1 MiB input), $mem256 KiB (256 MiB input)."
 echo "AnalyseLineBreaks: $analyse1k us (1 KiB file), $analyse256 us (256 MiB file)."
+echo "1,000 small files (s): -i $(tr '\n' ' ' < "$out/inplace"), -a $(tr '\n' ' ' < "$out/auto"),"
+echo "dos2unix in place $(tr '\n' ' ' < "$out/d2u-inplace")"
 echo "Stop latencies (ms): plain file $(tr '\n' ' ' < "$out/stop")"
 echo "waiting on a pipe: window $(tr '\n' ' ' < "$out/stop-wait"), kalvento-cli $(tr '\n' ' ' < "$out/stop-cli")"

@@ -179,54 +179,71 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
 namespace kalvento::cli {
 
 std::string UsageText() {
-    return _(
-        "Usage: kalvento-cli [OPTION]... INPUT [OUTPUT]\n"
-        "  or:  kalvento-cli [OPTION]... -a|-i FILE...\n"
-        "  or:  kalvento-cli -A|-n FILE...\n"
-        "  or:  kalvento-cli --info [-w] FILE...\n"
-        "  or:  kalvento-cli --check [OPTION]... FILE...\n"
-        "\n"
-        "Copies INPUT to OUTPUT, turning every line break (CR LF, CR or LF) into the chosen\n"
-        "one and folding every line at 80 bytes. The input ends at its end or at its first\n"
-        "Ctrl+Z (0x1A). Without OUTPUT the name is INPUT with \"_new\" before its\n"
-        "extension. \"-\" as INPUT reads standard input, as OUTPUT writes standard output;\n"
-        "without OUTPUT, standard input goes to standard output.\n"
-        "\n"
-        "  -t, --to=dos|unix|mac   the line break to write: CR LF (the default), LF or CR\n"
-        "  -y, --yes               replace an existing OUTPUT without asking; convert a\n"
-        "                          FILE with several hard links in place all the same\n"
-        "  -a, --auto FILE...      convert each FILE to the name that INPUT alone would\n"
-        "                          get, and go on past a FILE that fails\n"
-        "  -i, --in-place FILE...  replace each FILE with its conversion, once it is\n"
-        "                          complete; a stop or a failure leaves FILE as it was\n"
-        "  -p, --preserve          give OUTPUT the permissions and times of INPUT\n"
-        "  -q, --quiet             no message when a conversion is complete\n"
-        "  -w, --whole-characters  never split a character when folding: a character\n"
-        "                          that would end past byte 80 begins the next line\n"
-        "  -e, --encoding=utf-8|shift_jis\n"
-        "                          the characters of --whole-characters (cp932 is\n"
-        "                          shift_jis); by default the locale's\n"
-        "  -A, --analyse FILE...   tell which line break each FILE uses, from its first\n"
-        "                          83 bytes\n"
-        "  -n, --name FILE...      print the output name each FILE would get\n"
-        "  -I, --info FILE...      count each FILE's line breaks and lines, the whole file:\n"
-        "                          crlf= lf= cr= lines= longest= over80=; eof= where a\n"
-        "                          Ctrl+Z is; with -w, split= (characters that a byte\n"
-        "                          fold would split)\n"
-        "  -c, --check FILE...     write nothing; name the FILEs that a conversion with\n"
-        "                          these options would change\n"
-        "  -h, --help              this text\n"
-        "  -V, --version           the version\n"
-        "  --                      what follows is a name, even \"-\" or one beginning\n"
-        "                          with '-'\n"
-        "\n"
-        "An existing OUTPUT is replaced only after a yes on the terminal, or with --yes.\n"
-        "Ctrl-C, SIGTERM or SIGHUP stops a conversion, also one that waits on a pipe;\n"
-        "OUTPUT keeps what was converted up to then.\n"
-        "\n"
-        "Exit status: 0 done, 1 refused (a check failed or the answer was no) or, with\n"
-        "--check, a FILE would change, 2 a file error, 128 + the signal's number when\n"
-        "stopped (130 for Ctrl-C), 64 bad usage. With several FILEs, the worst of them.\n");
+    // One text per paragraph and per option, so that a change touches one translation only.
+    const char* const pieces[] = {
+        N_("Usage: kalvento-cli [OPTION]... INPUT [OUTPUT]\n"
+           "  or:  kalvento-cli [OPTION]... -a|-i FILE...\n"
+           "  or:  kalvento-cli -A|-n FILE...\n"
+           "  or:  kalvento-cli --info [-w] FILE...\n"
+           "  or:  kalvento-cli --check [OPTION]... FILE...\n"),
+        N_("Copies INPUT to OUTPUT, turning every line break (CR LF, CR or LF) into the\n"
+           "chosen one and folding every line at 80 bytes. The input ends at its end or\n"
+           "at its first Ctrl+Z (0x1A). Without OUTPUT the name is INPUT with \"_new\"\n"
+           "before its extension. \"-\" as INPUT reads standard input, as OUTPUT writes\n"
+           "standard output; without OUTPUT, standard input goes to standard output.\n"),
+        N_("  -t, --to=dos|unix|mac   the line break to write: CR LF (the default), LF or CR\n"),
+        N_("  -y, --yes               replace an existing OUTPUT without asking; convert a\n"
+           "                          FILE with several hard links in place all the same\n"),
+        N_("  -f, --force             with -i and -a, convert a FILE that they would leave\n"
+           "                          alone for its bytes, and a write-protected one\n"),
+        N_("  -a, --auto FILE...      convert each FILE to the name that INPUT alone would\n"
+           "                          get, and go on past a FILE that fails\n"),
+        N_("  -i, --in-place FILE...  replace each FILE with its conversion, once it is\n"
+           "                          complete; a stop or a failure leaves FILE as it was\n"),
+        N_("  -p, --preserve          give OUTPUT the owner, permissions, attributes and\n"
+           "                          times of INPUT\n"),
+        N_("  -q, --quiet             no message when a conversion is complete\n"),
+        N_("  -w, --whole-characters  never split a character when folding: a character\n"
+           "                          that would end past byte 80 begins the next line\n"),
+        N_("  -e, --encoding=utf-8|shift_jis\n"
+           "                          the characters of --whole-characters (cp932 is\n"
+           "                          shift_jis); by default the locale's\n"),
+        N_("  -A, --analyse FILE...   tell which line break each FILE uses, from its first\n"
+           "                          83 bytes\n"),
+        N_("  -n, --name FILE...      print the output name each FILE would get\n"),
+        N_("  -I, --info FILE...      count each FILE's line breaks and lines, the whole\n"
+           "                          file: crlf= lf= cr= lines= longest= over80=; eof=\n"
+           "                          where a Ctrl+Z is; with -w, split= (characters that\n"
+           "                          a byte fold would split)\n"),
+        N_("  -c, --check FILE...     write nothing; name the FILEs that a conversion with\n"
+           "                          these options would change\n"),
+        N_("  -h, --help              this text\n"),
+        N_("  -V, --version           the version\n"),
+        N_("  --                      what follows is a name, even \"-\" or one beginning\n"
+           "                          with '-'\n"),
+        N_("-i and -a leave a FILE as it was, and say why, where converting it would\n"
+           "damage it: it holds NUL bytes, begins with a UTF-16 or UTF-32 byte-order\n"
+           "mark, or has data after its first Ctrl+Z (a Ctrl+Z that is its last byte is\n"
+           "dropped); where it is write-protected or has other hard links; and where a\n"
+           "new file could not keep its owner. -a never writes over an input of the run.\n"),
+        N_("An existing OUTPUT is replaced only after a yes on the terminal, or with\n"
+           "--yes. Ctrl-C, SIGTERM or SIGHUP stops a conversion, also one that waits on\n"
+           "a pipe; OUTPUT keeps what was converted up to then.\n"),
+        N_("Exit status: 0 done, 1 refused (a check failed or the answer was no) or, with\n"
+           "--check, a FILE would change, 2 a file error, 128 + the signal's number when\n"
+           "stopped (130 for Ctrl-C), 64 bad usage. With several FILEs, the worst of\n"
+           "them.\n"),
+    };
+    std::string text;
+    for (std::size_t i = 0; i < std::size(pieces); ++i) {
+        // A blank line after the synopsis, the description, the options and each note.
+        const bool paragraph = i < 2 || i + 4 >= std::size(pieces);
+        text += _(pieces[i]);
+        if (paragraph && i + 1 < std::size(pieces)) {
+            text += '\n';
+        }
+    }
+    return text;
 }
 
 }  // namespace kalvento::cli

@@ -41,9 +41,11 @@ int RunCommandLine(int argc, char** argv) {
 // no failure. The system's error number, or 0 when all went out.
 int CloseStandardOutput() {
     const bool pending = __fpending(stdout) > 0;
+    // A write that failed earlier left only a flag in the stream; its number is the last error.
+    const int earlier = std::ferror(stdout) != 0 ? errno : 0;
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int error = errno != 0 ? errno : EIO;
+        const int error = errno != 0 ? errno : earlier != 0 ? earlier : EIO;
         std::fclose(stdout);
         return error;
     }

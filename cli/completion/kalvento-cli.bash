@@ -26,7 +26,7 @@ _kalvento_cli() {
     done
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--to= --yes --auto --in-place --preserve --quiet
+        COMPREPLY=($(compgen -W '--to= --yes --force --auto --in-place --preserve --quiet
             --whole-characters --encoding= --analyse --name --info --check --help
             --version --' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
