@@ -22,6 +22,7 @@
 #include "core/OutputNaming.h"
 #include "core/ReplacementGroup.h"
 #include "core/RunInputs.h"
+#include "core/TextCheck.h"
 #include "core/TextFileReader.h"
 
 namespace kalvento::cli {
@@ -62,7 +63,18 @@ struct TConversionTask {
     TFileArgument Input = {};
     TFileArgument Output = {};  // its name is empty when the input is replaced
     TOutputTo OutputTo = TOutputTo::NamedFile;
-    std::string Prefix = {};  // the input's name, where there are several files
+    std::string Prefix = {};   // the input's name, where there are several files
+    bool OutputGiven = false;  // INPUT OUTPUT, both names on the command line
+
+    // The file a message about a failure or a refusal names: the one it concerns.
+    std::string Named(TFileRole role) const {
+        const bool output = role == TFileRole::Output && OutputTo != TOutputTo::ReplacedInput;
+        const TFileArgument& file = output ? Output : Input;
+        if (file.Standard) {
+            return output ? _("standard output") : _("standard input");
+        }
+        return ShownName(file.Name, STDERR_FILENO);
+    }
 };
 
 // What a run of --in-place or --auto returns for a file whose new file waits for its group.
@@ -153,6 +165,8 @@ int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
     return status;
 }
 
+// A conversion that succeeded says so, unless -q or it is a filter: a filter that succeeds is
+// silent, as the usual tools are.
 void TellComplete(const TCommandLine& command, const TConversionTask& task,
                   const TRunOutcome& outcome) {
     if (outcome.PreserveError != 0) {
@@ -163,9 +177,27 @@ void TellComplete(const TCommandLine& command, const TConversionTask& task,
                     ShownName(output, STDERR_FILENO).c_str(),
                     FileErrorMessage(InOutErrorFromSystem(outcome.PreserveError)).c_str()));
     }
-    if (!command.Quiet) {
+    if (!command.Quiet && task.OutputTo != TOutputTo::StandardOutput) {
         Tell(task.Prefix, _("conversion complete"));
     }
+}
+
+// Whether a file is a plain text file, as far as its first block tells: an OUTPUT that the user
+// may have meant as a second file to convert.
+bool LooksLikeText(const std::string& name) {
+    const TFileDescriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    std::uint8_t block[4096];
+    const long count = ReadSome(file.Get(), block, sizeof block);
+    if (count < 0) {
+        return false;
+    }
+    TTextCheck check;
+    check.Look(block, static_cast<std::size_t>(count));
+    return !check.Reason(true);
 }
 
 int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlace place = {}) {
@@ -180,6 +212,10 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
         .CanAsk = IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO) && !task.Input.Standard,
         .ShowsProgress = IsTerminal(STDERR_FILENO) && !toStandardOutput,
         .ProgressLabel = task.Prefix.empty() ? _("converting") : task.Prefix,
+        // INPUT OUTPUT where both are texts: perhaps two files were meant to be converted.
+        .ReplaceHint = task.OutputGiven && !task.Output.Standard && LooksLikeText(task.Output.Name)
+                           ? _("to convert several files, use -i (in place) or -a (to FILE_new)")
+                           : std::string(),
     });
     const TConversionSettings settings{
         .BlockSize = CliBlockSize,
@@ -199,7 +235,7 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
     try {
         outcome = RunConversion(host, settings);
     } catch (const EInOutError& failure) {
-        Tell(task.Prefix, FileErrorMessage(failure));
+        Tell(task.Named(failure.Role()), FileErrorMessage(failure));
         return FileError;
     } catch (const EFOpenError& failure) {
         Tell(task.Prefix, Format(_("cannot open file %s"),
@@ -208,7 +244,12 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
     }
     switch (outcome.End) {
         case TRunEnd::Refused:
-            Tell(task.Prefix, RefusalMessage(*outcome.Refusal));
+            // A refusal that concerns the input names it.
+            Tell(*outcome.Refusal == TRefusal::SameNames ||
+                         *outcome.Refusal == TRefusal::InputFileMissing
+                     ? task.Named(TFileRole::Input)
+                     : task.Prefix,
+                 RefusalMessage(*outcome.Refusal, task.Input.Name));
             return Refused;
         case TRunEnd::Declined:
             // A stop signal at the question ends the question, and is a stop all the same.
@@ -233,13 +274,14 @@ int ConvertOne(const TCommandLine& command) {
     task.Input = command.Files[0];
     if (command.Files.size() == 2) {
         task.Output = command.Files[1];
+        task.OutputGiven = true;
     } else if (task.Input.Standard) {
         task.Output = {"-", true};  // a filter: standard input to standard output
     } else {
         // The same checks and name as the window's auto-set button.
         const TNamingOutcome naming = DeriveCheckedOutputName(task.Input.Name);
         if (naming.Refusal) {
-            Tell({}, RefusalMessage(*naming.Refusal));
+            Tell(task.Named(TFileRole::Input), RefusalMessage(*naming.Refusal, task.Input.Name));
             return Refused;
         }
         task.Output = {naming.OutputName, false};
@@ -304,7 +346,7 @@ public:
                         TellLeftAlone(task, TRunOutcome::Left(TLeftAlone::ChangedDuringTheRun)));
                     break;
                 case TReplacementGroup::TEnd::Failed:
-                    Tell(task.Prefix, FileErrorMessage(*result.Failure));
+                    Tell(task.Named(result.Failure->Role()), FileErrorMessage(*result.Failure));
                     CountEnd(FileError);
                     break;
             }
@@ -351,7 +393,7 @@ std::optional<std::string> RefusalBeforeTheRun(const TConversionTask& task,
     }
     if (task.OutputTo == TOutputTo::NewNamedFile) {
         if (const std::optional<TRefusal> refusal = CheckInputName(task.Input.Name)) {
-            return RefusalMessage(*refusal);
+            return RefusalMessage(*refusal, task.Input.Name);
         }
         if (inputs.Holds(task.Output.Name)) {
             return Format(_("%s is also an input of this run; it is left as it was"),
@@ -395,9 +437,9 @@ int ConvertEach(const TCommandLine& command) {
     return batch.Finish();
 }
 
-// What a message about one of several FILEs begins with: its name; nothing when there is one.
-std::string MessagePrefix(const TCommandLine& command, const TFileArgument& file) {
-    return command.Files.size() > 1 ? Shown(file, STDERR_FILENO) : std::string();
+// What a message about a FILE begins with: its name, for one file as for several.
+std::string MessagePrefix(const TFileArgument& file) {
+    return Shown(file, STDERR_FILENO);
 }
 
 // A result line on standard output: with several files, the file's name first.
@@ -412,7 +454,7 @@ void PrintResult(const TCommandLine& command, const TFileArgument& file, const s
 int AnalyseEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const std::string prefix = MessagePrefix(command, file);
+        const std::string prefix = MessagePrefix(file);
         try {
             TAnalysisOutcome analysis;
             if (file.Standard) {
@@ -424,7 +466,7 @@ int AnalyseEach(const TCommandLine& command) {
                 analysis = AnalyseInputFile(file.Name);
             }
             if (analysis.Refusal) {
-                Tell(prefix, RefusalMessage(*analysis.Refusal));
+                Tell(prefix, RefusalMessage(*analysis.Refusal, file.Name));
                 status = WorseStatus(status, Refused);
                 continue;
             }
@@ -441,7 +483,7 @@ int AnalyseEach(const TCommandLine& command) {
 int NameEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const std::string prefix = MessagePrefix(command, file);
+        const std::string prefix = MessagePrefix(file);
         if (file.Standard) {
             Tell(prefix, _("standard input has no name to derive an output name from"));
             status = WorseStatus(status, Refused);
@@ -449,7 +491,7 @@ int NameEach(const TCommandLine& command) {
         }
         const TNamingOutcome naming = DeriveCheckedOutputName(file.Name);
         if (naming.Refusal) {
-            Tell(prefix, RefusalMessage(*naming.Refusal));
+            Tell(prefix, RefusalMessage(*naming.Refusal, file.Name));
             status = WorseStatus(status, Refused);
             continue;
         }
@@ -471,7 +513,7 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
             return {CountStandardInputLineBreaks(WholeCharacters(command)), Done};
         }
         if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
-            Tell(prefix, RefusalMessage(*refusal));
+            Tell(prefix, RefusalMessage(*refusal, file.Name));
             return {std::nullopt, missingStatus};
         }
         return {CountLineBreaks(file.Name, WholeCharacters(command)), Done};
@@ -485,7 +527,7 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
 int InfoEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const TCounted counted = CountFile(command, file, MessagePrefix(command, file), Refused);
+        const TCounted counted = CountFile(command, file, MessagePrefix(file), Refused);
         status = WorseStatus(status, counted.Status);
         if (!counted.Counts) {
             continue;
@@ -510,7 +552,7 @@ int InfoEach(const TCommandLine& command) {
 int CheckEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const TCounted counted = CountFile(command, file, MessagePrefix(command, file), FileError);
+        const TCounted counted = CountFile(command, file, MessagePrefix(file), FileError);
         status = WorseStatus(status, counted.Status);
         if (counted.Counts && ConversionWouldChange(*counted.Counts, command.Style)) {
             std::cout << Shown(file, STDOUT_FILENO) << '\n';

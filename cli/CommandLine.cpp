@@ -64,7 +64,8 @@ TParsedCommandLine Problem(std::string problem) {
     return {std::nullopt, std::move(problem)};
 }
 
-// The option as the user wrote it, for a message about it.
+// The option as the user wrote it, for a message about it: the long one of the argument getopt
+// has just read, or the short one it stopped at.
 std::string OptionWritten(char** argv, int optionCode) {
     const std::string written = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
     if (written.rfind("--", 0) == 0) {
@@ -73,9 +74,48 @@ std::string OptionWritten(char** argv, int optionCode) {
     return std::string("-") + static_cast<char>(optionCode);
 }
 
+// What getopt_long refused, told as its own messages tell it (which opterr = 0 keeps quiet,
+// so that they come in the user's language): an unknown option, a prefix of several, or a
+// value given to an option that takes none.
+std::string RefusedOption(char** argv) {
+    const std::string written = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
+    if (optopt != 0 && written.rfind("--", 0) != 0) {
+        return Format(_("invalid option -- '%c'"), optopt);
+    }
+    const std::string name = written.substr(2, written.find('=') - 2);
+    std::string candidates;
+    int firstCode = 0;
+    bool ambiguous = false;
+    for (const option* known = LongOptions; known->name != nullptr; ++known) {
+        const std::string_view knownName = known->name;
+        if (knownName == name) {
+            // Known, and so refused for its value.
+            return Format(_("option '--%s' doesn't allow an argument"), known->name);
+        }
+        if (knownName.rfind(name, 0) == 0) {
+            candidates += " '--" + std::string(knownName) + "'";
+            ambiguous = ambiguous || (firstCode != 0 && known->val != firstCode);
+            firstCode = firstCode != 0 ? firstCode : known->val;
+        }
+    }
+    if (ambiguous) {
+        return Format(_("option '--%s' is ambiguous; possibilities:%s"), name.c_str(),
+                      candidates.c_str());
+    }
+    if (firstCode != 0) {
+        // A prefix of one option that takes no value, given one.
+        for (const option* known = LongOptions; known->name != nullptr; ++known) {
+            if (known->val == firstCode) {
+                return Format(_("option '--%s' doesn't allow an argument"), known->name);
+            }
+        }
+    }
+    return Format(_("unrecognized option '--%s'"), name.c_str());
+}
+
 }  // namespace
 
-TParsedCommandLine ParseCommandLine(int argc, char** argv) {
+TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal) {
     TCommandLine command;
     std::optional<TAction> chosen;
     const auto choose = [&](TAction action) {
@@ -153,10 +193,7 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
                 return Problem(
                     Format(_("option '%s' needs a value"), OptionWritten(argv, optopt).c_str()));
             default:
-                return Problem(Format(_("unknown option '%s'"),
-                                      optopt != 0
-                                          ? (std::string("-") + static_cast<char>(optopt)).c_str()
-                                          : argv[optind - 1]));
+                return Problem(RefusedOption(argv));
         }
     }
     // Everything after "--" is a name, "-" too.
@@ -164,6 +201,9 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
         command.Files.push_back({argv[i], false});
     }
     command.Action = chosen.value_or(TAction::Convert);
+    if (command.Files.empty() && command.Action == TAction::Convert && !inputIsTerminal) {
+        command.Files.push_back({"-", true});  // a filter: standard input to standard output
+    }
     if (command.Files.empty()) {
         return Problem(command.Action == TAction::Convert ? _("no INPUT given")
                                                           : _("no FILE given"));

@@ -41,8 +41,9 @@ struct TParsedCommandLine {
 };
 
 // Parses the arguments after the program's name with getopt_long: short options combine
-// (-yt unix), long ones take "=" or the next argument, and options may follow names.
-TParsedCommandLine ParseCommandLine(int argc, char** argv);
+// (-yt unix), long ones take "=" or the next argument, and options may follow names. A
+// conversion without names reads standard input, unless it is a terminal (as dos2unix does).
+TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal = true);
 
 // The --help text, in the user's language.
 std::string UsageText();

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace kalvento::cli {
@@ -68,7 +70,31 @@ std::string MessageStart(std::string_view shownFileName) {
     return start;
 }
 
-std::string RefusalMessage(TRefusal refusal) {
+namespace {
+
+// A text and its cause behind it: "the input file was not found (Is a directory)".
+std::string WithCause(const std::string& text, int systemError) {
+    if (systemError == 0) {
+        return text;
+    }
+    return Format(_("%s (%s)"), text.c_str(), std::strerror(systemError));
+}
+
+// Why a name names no file to read: the system's error, or that it names a folder.
+int WhyNoInputFile(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) {
+        return 0;
+    }
+    struct stat info {};
+    if (::stat(std::string(name).c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? EISDIR : 0;
+    }
+    return errno;
+}
+
+}  // namespace
+
+std::string RefusalMessage(TRefusal refusal, std::string_view inputName) {
     switch (refusal) {
         case TRefusal::InputNameMissing:
             return _("no input file is given");
@@ -77,14 +103,14 @@ std::string RefusalMessage(TRefusal refusal) {
         case TRefusal::SameNames:
             return _("the output file cannot have the input file's name");
         case TRefusal::InputFileMissing:
-            return _("the input file was not found");
+            return WithCause(_("the input file was not found"), WhyNoInputFile(inputName));
     }
     return _("no input file is given");
 }
 
 std::string VerdictText(std::optional<TLineBreakStyle> verdict) {
     if (!verdict) {
-        return _("no line breaks");
+        return _("no line breaks in the first 83 bytes (--info counts the whole file)");
     }
     switch (*verdict) {
         case TLineBreakStyle::MsDos:
@@ -94,27 +120,32 @@ std::string VerdictText(std::optional<TLineBreakStyle> verdict) {
         case TLineBreakStyle::Unix:
             return _("UNIX line breaks");
     }
-    return _("no line breaks");
+    return _("no line breaks in the first 83 bytes (--info counts the whole file)");
 }
 
 std::string FileErrorMessage(const EInOutError& failure) {
     // The fixed texts by their numbers; the core's own text is what the window shows, and what
-    // the Japanese catalogue gives.
-    const std::string generic = InOutErrorMessage(failure.ErrorCode());
-    if (generic != failure.what()) {
-        return Format(_("I/O error (%d)"), failure.ErrorCode());
+    // the Japanese catalogue gives. The numbered text takes the cause inside its brackets.
+    const int code = failure.ErrorCode();
+    const int cause = failure.SystemError();
+    const auto numbered = [&] {
+        return cause != 0 ? Format(_("I/O error (%d: %s)"), code, std::strerror(cause))
+                          : Format(_("I/O error (%d)"), code);
+    };
+    if (InOutErrorMessage(code) != failure.what()) {
+        return numbered();
     }
-    switch (failure.ErrorCode()) {
+    switch (code) {
         case FileNotFoundCode:
-            return _("file not found");
+            return WithCause(_("file not found"), cause);
         case PathNotFoundCode:
-            return _("invalid file name");
+            return WithCause(_("invalid file name"), cause);
         case TooManyOpenFilesCode:
-            return _("too many open files");
+            return WithCause(_("too many open files"), cause);
         case AccessDeniedCode:
-            return _("access denied");
+            return WithCause(_("access denied"), cause);
         default:
-            return Format(_("I/O error (%d)"), failure.ErrorCode());
+            return numbered();
     }
 }
 

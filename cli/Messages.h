@@ -28,8 +28,12 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // concerns one of several files.
 std::string MessageStart(std::string_view shownFileName = {});
 
-std::string RefusalMessage(TRefusal refusal);
+// Why an action was refused; for a missing input, with the system's word for why the name
+// names no file.
+std::string RefusalMessage(TRefusal refusal, std::string_view inputName = {});
 std::string VerdictText(std::optional<TLineBreakStyle> verdict);
+// The failure, and the system's own words for its cause where it has one, in the user's language:
+// "I/O error (28: No space left on device)".
 std::string FileErrorMessage(const EInOutError& failure);
 
 }  // namespace kalvento::cli

@@ -1,5 +1,6 @@
 #include "cli/TerminalHost.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,16 +9,28 @@
 #include "cli/Messages.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
+#include "core/FileDescriptor.h"
 
 namespace kalvento::cli {
 
 namespace {
 
-// Reads one line from the terminal; false at its end or when a signal broke the read.
+// While the question waits for its answer, a stop signal ends the wait, also one that came just
+// before the wait began.
+class TStopEndsTheWait final : public TWaitHandler {
+public:
+    bool KeepWaiting() override { return StopSignal() == 0; }
+};
+
+// Reads one line from the terminal; false at its end or when a stop signal came.
 bool ReadAnswer(std::string& answer) {
     answer.clear();
     char c = 0;
+    TStopEndsTheWait stop;
     for (;;) {
+        if (!stop.KeepWaiting() || !WaitUntilReady(STDIN_FILENO, POLLIN, &stop)) {
+            return false;
+        }
         const ssize_t count = ::read(STDIN_FILENO, &c, 1);
         if (count <= 0) {
             return false;
@@ -73,6 +86,9 @@ void TTerminalHost::EndProgressLine() {
 
 TQuestionAnswer TTerminalHost::AskYesNo(std::string_view) {
     EndProgressLine();
+    if (!FSettings.ReplaceHint.empty()) {
+        std::cerr << MessageStart() << FSettings.ReplaceHint << std::endl;
+    }
     if (FSettings.AssumeYes) {
         return TQuestionAnswer::Yes;
     }

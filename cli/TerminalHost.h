@@ -20,6 +20,7 @@ public:
         bool CanAsk = false;             // a terminal to ask on, which is not the input's
         bool ShowsProgress = false;      // standard error is a terminal, and not under the data
         std::string ProgressLabel = {};  // what the progress bar is about
+        std::string ReplaceHint = {};    // told before an existing output is replaced
     };
 
     explicit TTerminalHost(TSettings settings);

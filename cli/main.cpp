@@ -1,6 +1,7 @@
 // kalvento-cli: KALVENTO's conversion, analysis and naming from a terminal or a script.
 
 #include <stdio_ext.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +20,7 @@ using namespace kalvento::cli;
 namespace {
 
 int RunCommandLine(int argc, char** argv) {
-    const TParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    const TParsedCommandLine parsed = ParseCommandLine(argc, argv, ::isatty(STDIN_FILENO) == 1);
     if (!parsed.Command) {
         std::cerr << MessageStart() << parsed.Problem << '\n'
                   << MessageStart() << _("Try 'kalvento-cli --help'.") << '\n';

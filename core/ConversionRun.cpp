@@ -242,7 +242,8 @@ void OpenOutput(TTextFileWriter& writer, const TTextFileReader& reader,
             if (replacement->Replaces() &&
                 TFileIdentity::Of(replacement->Original()).SharesDataWith(reader.Identity())) {
                 // The output is the input under another name: it would replace what it reads.
-                throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode));
+                throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode))
+                    .About(TFileRole::Output);
             }
             [[fallthrough]];
         case TOutputTo::ReplacedInput:
@@ -301,7 +302,8 @@ TCopyEnd PlaceNewFile(TConversionHost& host, std::unique_ptr<TFileReplacement>& 
                       const std::optional<struct stat>& input, const TConversionSettings& settings,
                       bool& waitsInGroup) {
     TCopyEnd end;
-    end.LeftAlone = replacement->Keep(writer.Release());
+    end.LeftAlone =
+        ConcerningFile(replacement->Role(), [&] { return replacement->Keep(writer.Release()); });
     if (end.LeftAlone) {
         return end;
     }
@@ -406,10 +408,12 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
     std::unique_ptr<TFileReplacement> replacement;
     if (WritesWholeFile(settings)) {
         const bool inPlace = settings.Output == TOutputTo::ReplacedInput;
-        replacement = std::make_unique<TFileReplacement>(
-            inPlace ? inputName : outputName,
-            inPlace ? TFileReplacement::TTarget::Input : TFileReplacement::TTarget::Output,
-            settings.Rules);
+        replacement = ConcerningFile(inPlace ? TFileRole::Input : TFileRole::Output, [&] {
+            return std::make_unique<TFileReplacement>(
+                inPlace ? inputName : outputName,
+                inPlace ? TFileReplacement::TTarget::Input : TFileReplacement::TTarget::Output,
+                settings.Rules);
+        });
         if (const std::optional<TLeftAlone> refusal = replacement->Refusal()) {
             return TRunOutcome::Left(*refusal, replacement->Links());
         }

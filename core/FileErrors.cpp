@@ -6,8 +6,8 @@
 
 namespace kalvento {
 
-EInOutError::EInOutError(int errorCode, const std::string& message)
-    : std::runtime_error(message), FErrorCode(errorCode) {}
+EInOutError::EInOutError(int errorCode, const std::string& message, int systemError)
+    : std::runtime_error(message), FErrorCode(errorCode), FSystemError(systemError) {}
 
 EFOpenError::EFOpenError(const std::string& fileName)
     : std::runtime_error(FOpenErrorMessage(fileName)), FFileName(fileName) {}
@@ -33,8 +33,8 @@ std::string InOutErrorMessage(int errorCode) {
 
 namespace {
 
-EInOutError Numbered(int errorCode) {
-    return EInOutError(errorCode, InOutErrorMessage(errorCode));
+EInOutError Numbered(int errorCode, int systemError) {
+    return EInOutError(errorCode, InOutErrorMessage(errorCode), systemError);
 }
 
 // The folder part of a name, trailing slashes ignored: "a/b/" and "a/b" both give "a".
@@ -62,29 +62,30 @@ bool IsExistingFolder(const std::string& name) {
 EInOutError InOutErrorFromSystem(int systemError) {
     switch (systemError) {
         case ENOENT:
-            return Numbered(FileNotFoundCode);
+            return Numbered(FileNotFoundCode, systemError);
         case ENOTDIR:
-            return Numbered(PathNotFoundCode);
+            return Numbered(PathNotFoundCode, systemError);
         case EMFILE:
         case ENFILE:
-            return Numbered(TooManyOpenFilesCode);
+            return Numbered(TooManyOpenFilesCode, systemError);
         case EACCES:
         case EPERM:
         case EISDIR:
         case EROFS:
-            return Numbered(AccessDeniedCode);
+            return Numbered(AccessDeniedCode, systemError);
         case EPIPE:
-            return Numbered(BrokenPipeCode);
+            return Numbered(BrokenPipeCode, systemError);
         default:
             // The system's own number, with the generic text even where it collides with one of
             // the fixed numbers above (EIO is 5): the text must say what happened.
-            return EInOutError(systemError, "I/O エラー (" + std::to_string(systemError) + ")");
+            return EInOutError(systemError, "I/O エラー (" + std::to_string(systemError) + ")",
+                               systemError);
     }
 }
 
 EInOutError InOutErrorFromOpen(int systemError, std::string_view name) {
     if (systemError == ENOENT && !IsExistingFolder(ParentFolder(name))) {
-        return Numbered(PathNotFoundCode);
+        return Numbered(PathNotFoundCode, systemError);
     }
     return InOutErrorFromSystem(systemError);
 }

@@ -6,16 +6,45 @@
 
 namespace kalvento {
 
-// A failure of the reader or the writer: a number, and the message the user is shown.
+// Which file of a conversion a failure concerns, where the layer that raised it knows.
+enum class TFileRole { Unknown, Input, Output };
+
+// A failure of the reader or the writer: a number, and the message the user is shown; and, for
+// callers that tell more than the window, the system's own error number behind it and the file
+// it concerns.
 class EInOutError : public std::runtime_error {
 public:
-    EInOutError(int errorCode, const std::string& message);
+    EInOutError(int errorCode, const std::string& message, int systemError = 0);
 
     int ErrorCode() const noexcept { return FErrorCode; }
+    // The system's error number, or 0 where the failure is none of the system's.
+    int SystemError() const noexcept { return FSystemError; }
+    TFileRole Role() const noexcept { return FRole; }
+
+    // The same failure, known to concern that file (a role known already stays).
+    EInOutError About(TFileRole role) const {
+        EInOutError failure = *this;
+        if (failure.FRole == TFileRole::Unknown) {
+            failure.FRole = role;
+        }
+        return failure;
+    }
 
 private:
     int FErrorCode;
+    int FSystemError;
+    TFileRole FRole = TFileRole::Unknown;
 };
+
+// Runs the action; a file failure that leaves it is known to concern that file.
+template <class TAction>
+decltype(auto) ConcerningFile(TFileRole role, TAction&& action) {
+    try {
+        return action();
+    } catch (const EInOutError& failure) {
+        throw failure.About(role);
+    }
+}
 
 // The size query could not open its file: "ファイル <name> は開けません".
 class EFOpenError : public std::runtime_error {

@@ -51,7 +51,8 @@ mode_t NewFileMode() noexcept {
 
 TFileReplacement::TFileReplacement(std::string_view name, TTarget target,
                                    const TReplacementRules& rules)
-    : FEntry(OpenFolderEntry(name)) {
+    : FEntry(OpenFolderEntry(name)),
+      FRole(target == TTarget::Input ? TFileRole::Input : TFileRole::Output) {
     const bool dangling = FollowLinks(FEntry);
     if (target == TTarget::Input) {
         // Opened where the links led, never through a link that has appeared there since.
@@ -72,7 +73,7 @@ TFileReplacement::TFileReplacement(std::string_view name, TTarget target,
         }
         const std::optional<struct stat> found = FEntry.Look();
         if (found && S_ISDIR(found->st_mode)) {
-            throw EInOutError(AccessDeniedCode, InOutErrorMessage(AccessDeniedCode));
+            throw InOutErrorFromSystem(EISDIR);
         }
         FReplaces = found.has_value();
         if (FReplaces) {

@@ -8,6 +8,7 @@
 
 #include "core/ActionOutcome.h"
 #include "core/FileDescriptor.h"
+#include "core/FileErrors.h"
 #include "core/FolderEntry.h"
 
 namespace kalvento {
@@ -56,6 +57,8 @@ public:
     std::optional<TLeftAlone> Keep(TFileDescriptor file);
 
     int NewFile() const noexcept { return FNewFile.Get(); }
+    // The file whose name the new file takes: the input in place, else the output.
+    TFileRole Role() const noexcept { return FRole; }
     int Folder() const noexcept { return FEntry.Folder.Get(); }
 
     // Puts the new file in place. False, with every file as it was, when the name no longer holds
@@ -70,6 +73,7 @@ private:
     bool StillHoldsTheOriginal() const;
 
     TFolderEntry FEntry;
+    TFileRole FRole;
     bool FReplaces = false;    // a file has the name, and it is replaced
     struct stat FOriginal {};  // that file, when the replacement began
     TFileDescriptor FOldFile;  // and open, for reading or for its attributes

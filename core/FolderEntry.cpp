@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void RaiseFolderError(int systemError) {
     if (systemError == ENOENT || systemError == ENOTDIR) {
-        throw EInOutError(PathNotFoundCode, InOutErrorMessage(PathNotFoundCode));
+        throw EInOutError(PathNotFoundCode, InOutErrorMessage(PathNotFoundCode), systemError);
     }
     throw InOutErrorFromSystem(systemError);
 }

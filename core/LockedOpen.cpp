@@ -51,7 +51,7 @@ TOpenedFile LockOpened(TFileDescriptor file, TFileLock lock) {
         throw InOutErrorFromSystem(errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        RaiseNumbered(AccessDeniedCode);
+        throw InOutErrorFromSystem(EISDIR);
     }
     if (::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
         throw InOutErrorFromSystem(errno);

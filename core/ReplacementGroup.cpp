@@ -83,7 +83,9 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
     std::vector<TResult> results;
     const auto endAll = [&](TEnd end, const std::optional<EInOutError>& failure) {
         for (const TWaiting& file : waiting) {
-            results.push_back({file.Tag, end, failure});
+            results.push_back(
+                {file.Tag, end,
+                 failure ? std::optional(failure->About(file.Replacement->Role())) : std::nullopt});
         }
         return results;
     };
@@ -104,7 +106,7 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
                 result.End = file.Replacement->Commit() ? TEnd::Committed : TEnd::Changed;
             } catch (const EInOutError& failure) {
                 result.End = TEnd::Failed;
-                result.Failure = failure;
+                result.Failure = failure.About(file.Replacement->Role());
             }
             results.push_back(std::move(result));
         }

@@ -28,14 +28,16 @@ void TTextFileReader::Reset() noexcept {
 
 void TTextFileReader::OpenForReading(std::string_view name) {
     Reset();
-    TOpenedFile opened = OpenLocked(name, O_RDONLY, TFileLock::Shared);
+    TOpenedFile opened = ConcerningFile(
+        TFileRole::Input, [&] { return OpenLocked(name, O_RDONLY, TFileLock::Shared); });
     FFile = std::move(opened.File);
     FIdentity = opened.Identity;
 }
 
 void TTextFileReader::OpenDescriptor(TFileDescriptor file) {
     Reset();
-    TOpenedFile opened = LockOpened(std::move(file), TFileLock::Shared);
+    TOpenedFile opened = ConcerningFile(
+        TFileRole::Input, [&] { return LockOpened(std::move(file), TFileLock::Shared); });
     FFile = std::move(opened.File);
     FIdentity = opened.Identity;
 }
@@ -45,10 +47,10 @@ void TTextFileReader::OpenStandardInput() {
     TFileDescriptor file(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
     struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
-        throw InOutErrorFromSystem(errno);
+        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
     }
     if (S_ISDIR(info.st_mode)) {
-        throw EInOutError(AccessDeniedCode, InOutErrorMessage(AccessDeniedCode));
+        throw InOutErrorFromSystem(EISDIR).About(TFileRole::Input);
     }
     FFile = std::move(file);
     FIdentity = TFileIdentity::Of(info);
@@ -92,7 +94,7 @@ void TTextFileReader::Refill() {
     }
     const long count = ReadSome(FFile.Get(), FBuffer.Data(), FBuffer.BlockSize());
     if (count < 0) {
-        throw InOutErrorFromSystem(errno);
+        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
     }
     if (count == 0) {
         StayAtEnd();
@@ -133,7 +135,7 @@ bool TTextFileReader::HasBytesAfterEndMark() {
 
 void TTextFileReader::CloseReader() {
     if (const int error = FFile.Close(); error != 0) {
-        throw InOutErrorFromSystem(error);
+        throw InOutErrorFromSystem(error).About(TFileRole::Input);
     }
 }
 

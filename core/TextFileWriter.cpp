@@ -19,16 +19,19 @@ void TTextFileWriter::CreateForWriting(std::string_view name, const TFileIdentit
     Abandon();
     FWaitEnded = false;
     // No O_TRUNC: emptying waits until the lock shows that nobody else holds the file.
-    TOpenedFile opened = OpenLocked(name, O_WRONLY | O_CREAT, TFileLock::Exclusive);
+    TOpenedFile opened = ConcerningFile(TFileRole::Output, [&] {
+        return OpenLocked(name, O_WRONLY | O_CREAT, TFileLock::Exclusive);
+    });
     // The lock catches every other name of a plain file; another node of the same disk, or the
     // same FIFO, only shows in what the two open files are.
     if (input != nullptr && opened.Identity.SharesDataWith(*input)) {
-        throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode));
+        throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode))
+            .About(TFileRole::Output);
     }
     // Devices and pipes have no length to cut.
     if (opened.Identity.Kind() == TFileIdentity::TKind::Plain &&
         ::ftruncate(opened.File.Get(), 0) != 0) {
-        throw InOutErrorFromSystem(errno);
+        throw InOutErrorFromSystem(errno).About(TFileRole::Output);
     }
     FWaits = !opened.Identity.HoldsItsData();
     FFile = std::move(opened.File);
@@ -40,12 +43,13 @@ void TTextFileWriter::OpenStandardOutput(const TFileIdentity* input) {
     TFileDescriptor file(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
     struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
-        throw InOutErrorFromSystem(errno);
+        throw InOutErrorFromSystem(errno).About(TFileRole::Output);
     }
     const TFileIdentity identity = TFileIdentity::Of(info);
     // Appending the conversion to its own input would never end.
     if (input != nullptr && identity.SharesDataWith(*input)) {
-        throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode));
+        throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode))
+            .About(TFileRole::Output);
     }
     FWaits = !identity.HoldsItsData();
     FFile = std::move(file);
@@ -72,7 +76,7 @@ void TTextFileWriter::HandOver(const std::uint8_t* data, std::size_t size) {
     if (error == kalvento::WaitEnded) {
         FWaitEnded = true;
     } else if (error != 0) {
-        throw InOutErrorFromSystem(error);
+        throw InOutErrorFromSystem(error).About(TFileRole::Output);
     }
 }
 
@@ -126,7 +130,7 @@ void TTextFileWriter::CloseWriter() {
         throw;
     }
     if (const int error = FFile.Close(); error != 0) {
-        throw InOutErrorFromSystem(error);
+        throw InOutErrorFromSystem(error).About(TFileRole::Output);
     }
 }
 

@@ -116,13 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         TFilesCase{.Name = "AFileToStandardOutput",
                    .Arguments = {"--to", "mac", "a.txt", "-"},
                    .Out = "one\rtwo\rthree",
-                   .ErrPart = "conversion complete",
                    .Entries = Untouched},
         TFilesCase{.Name = "StandardInputAloneIsAFilter",
                    .Arguments = {"-t", "unix", "-"},
                    .Input = Text,
                    .Out = "one\ntwo\nthree",
-                   .ErrPart = "kalvento-cli: conversion complete\n",
                    .Entries = Untouched},
         TFilesCase{.Name = "AfterDoubleDashADashIsAName",
                    .Prepare = [](const TTempDir& d) { d.Write("-", "dash\n"); },
@@ -138,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFilesCase{.Name = "AutoTellsEachFilesProblemWithItsName",
                    .Arguments = {"--auto", "missing.txt", "a.txt"},
                    .Status = 1,
-                   .ErrPart = "kalvento-cli: missing.txt: the input file was not found\n"},
+                   .ErrPart = "kalvento-cli: missing.txt: the input file was not found (No "
+                              "such file or directory)\n"},
         TFilesCase{
             .Name = "AutoEndsWithTheWorstStatus",
             .Prepare =
@@ -260,7 +259,7 @@ TEST(CliStreams, StandardOutputThatIsTheInputIsRefused) {
     const TProgramResult result =
         RunCli(dir, {"a.txt", "-"}, TLanguage::English, -1, appending.Get());
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Err, "kalvento-cli: I/O error (32)\n");
+    EXPECT_EQ(result.Err, "kalvento-cli: standard output: I/O error (32)\n");
     EXPECT_EQ(ReadBytes(input), Text);
 }
 
@@ -460,8 +459,14 @@ TEST(CliJapanese, TheTextsAreTheWindowsOwn) {
     };
     EXPECT_EQ(errorOf({"", "out.txt"}), told(texts::InputNameMissing));
     EXPECT_EQ(errorOf({"in.txt", ""}), told(texts::OutputNameMissing));
-    EXPECT_EQ(errorOf({"in.txt", "in.txt"}), told(texts::SameNames));
-    EXPECT_EQ(errorOf({"missing.txt", "out.txt"}), told(texts::InputFileMissing));
+    // A refusal about the input names it; one about a missing file gives the system's cause.
+    EXPECT_EQ(errorOf({"in.txt", "in.txt"}),
+              "kalvento-cli: in.txt: " + testing::TerminalTextOf(texts::SameNames) + "\n");
+    EXPECT_EQ(errorOf({"missing.txt", "out.txt"})
+                  .rfind("kalvento-cli: missing.txt: " +
+                             testing::TerminalTextOf(texts::InputFileMissing) + "（",
+                         0),
+              0u);
     EXPECT_EQ(errorOf({"in.txt", "out.txt"}), told(texts::RunComplete));
     EXPECT_EQ(RunCli(dir, {"-A", "in.txt", "mac.txt", "unix.txt", "none.txt"}).Out,
               "in.txt: " + testing::TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::MsDos)) +
@@ -484,11 +489,14 @@ TEST(CliJapanese, ShiftJisLocaleGetsShiftJisTexts) {
                             .Folder = dir.Path(),
                             .Environment = testing::LocaleEnvironment("ja_JP.SJIS")});
     EXPECT_EQ(result.Status, 1);
-    // 指定された変換元ファイルがみつかりません。 in Shift-JIS
-    EXPECT_EQ(result.Err,
-              "kalvento-cli: \x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x95\xCF\x8A\xB7"
-              "\x8C\xB3\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x82\xDD\x82\xC2\x82\xA9"
-              "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\n");
+    // 指定された変換元ファイルがみつかりません。（...） in Shift-JIS, the cause too.
+    const std::string start =
+        "kalvento-cli: missing.txt: \x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x95\xCF\x8A\xB7"
+        "\x8C\xB3\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x82\xDD\x82\xC2\x82\xA9"
+        "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\x81\x69";
+    EXPECT_EQ(result.Err.substr(0, start.size()), start);
+    EXPECT_TRUE(result.Err.ends_with("\x81\x6A\n")) << result.Err;
+    EXPECT_EQ(result.Err.find("\xE3"), std::string::npos);  // no UTF-8 left in it
 }
 
 }  // namespace

@@ -10,8 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cwchar>
 #include <filesystem>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,8 +87,18 @@ TEST_P(CliStatusTest, ExitsWithTheStatusAndTheText) {
 
 const TTexts Complete{.ErrPart = "kalvento-cli: 変換が終了しました。\n"};
 const TTexts CompleteEn{.ErrPart = "kalvento-cli: conversion complete\n"};
-const TTexts NotFound{.ErrPart = "kalvento-cli: 指定された変換元ファイルがみつかりません。\n"};
-const TTexts NotFoundEn{.ErrPart = "kalvento-cli: the input file was not found\n"};
+// A name that names no file to read, the system's word for why in both languages.
+const char* const NoSuchFile[] = {"そのようなファイルやディレクトリはありません",
+                                  "No such file or directory"};
+const char* const IsAFolder[] = {"ディレクトリです", "Is a directory"};
+TTexts NotFound(const std::string& name, const char* const (&cause)[2] = NoSuchFile) {
+    return {.ErrPart = "kalvento-cli: " + name + ": 指定された変換元ファイルがみつかりません。（" +
+                       cause[0] + "）\n"};
+}
+TTexts NotFoundEn(const std::string& name, const char* const (&cause)[2] = NoSuchFile) {
+    return {.ErrPart =
+                "kalvento-cli: " + name + ": the input file was not found (" + cause[1] + ")\n"};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliStatusTest,
@@ -125,26 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
         TCliCase{.Name = "MissingInputIsRefused",
                  .Arguments = {"none.txt"},
                  .Status = 1,
-                 .Japanese = NotFound,
-                 .English = NotFoundEn},
+                 .Japanese = NotFound("none.txt"),
+                 .English = NotFoundEn("none.txt")},
         TCliCase{.Name = "QuietStillTellsRefusals",
                  .Arguments = {"-q", "none.txt", "out.txt"},
                  .Status = 1,
-                 .Japanese = NotFound,
-                 .English = NotFoundEn},
+                 .Japanese = NotFound("none.txt"),
+                 .English = NotFoundEn("none.txt")},
         TCliCase{.Name = "FolderAsInputIsRefused",
                  .Arguments = {"folder", "out.txt"},
                  .Status = 1,
-                 .Japanese = NotFound,
-                 .English = NotFoundEn},
+                 .Japanese = NotFound("folder", IsAFolder),
+                 .English = NotFoundEn("folder", IsAFolder)},
         TCliCase{
             .Name = "SameNamesAreRefused",
             .Arguments = {"in.txt", "in.txt"},
             .Status = 1,
-            .Japanese = {.ErrPart = "kalvento-cli: "
+            .Japanese = {.ErrPart = "kalvento-cli: in.txt: "
                                     "変換元ファイル名と同じ変換後ファイル名は指定できません。"},
-            .English = {.ErrPart =
-                            "kalvento-cli: the output file cannot have the input file's name"}},
+            .English = {.ErrPart = "kalvento-cli: in.txt: the output file cannot have the input "
+                                   "file's name"}},
         TCliCase{.Name = "NoTerminalMeansNo",
                  .Arguments = {"in.txt", "old.txt"},
                  .Status = 1,
@@ -155,41 +170,55 @@ INSTANTIATE_TEST_SUITE_P(
                                         "terminal to ask on; --yes replaces it)\n"},
                  .OutputFile = "old.txt",
                  .Written = "old"},
+        // Two texts: perhaps both were meant to be converted, as dos2unix takes them.
+        TCliCase{
+            .Name = "TwoTextsGetAHint",
+            .Arguments = {"-y", "in.txt", "old.txt"},
+            .Japanese = {.ErrPart = "kalvento-cli: 複数のファイルを変換するには、-i（その場で）"
+                                    "か -a（FILE_new へ）を使います\n"
+                                    "kalvento-cli: 変換が終了しました。\n"},
+            .English = {.ErrPart = "kalvento-cli: to convert several files, use -i (in place) "
+                                   "or -a (to FILE_new)\nkalvento-cli: conversion complete\n"},
+            .OutputFile = "old.txt",
+            .Written = "one\r\ntwo\r\nthree"},
         TCliCase{.Name = "YesReplaces",
                  .Arguments = {"--yes", "in.txt", "old.txt"},
                  .Japanese = Complete,
                  .English = CompleteEn,
                  .OutputFile = "old.txt",
                  .Written = "one\r\ntwo\r\nthree"},
-        TCliCase{.Name = "FileErrorHasItsMessage",
+        TCliCase{.Name = "FileErrorNamesTheOutputAndTheCause",
                  .Arguments = {"in.txt", "no/out.txt"},
                  .Status = 2,
-                 .Japanese = {.ErrPart = "kalvento-cli: 不正なファイル名です\n"},
-                 .English = {.ErrPart = "kalvento-cli: invalid file name\n"}},
-        TCliCase{.Name = "FolderAsOutputIsAFileError",
-                 .Arguments = {"in.txt", "folder"},
-                 .Status = 2,
-                 .Japanese = {.ErrPart = "kalvento-cli: ファイルへのアクセスが拒否されました\n"},
-                 .English = {.ErrPart = "kalvento-cli: access denied\n"}},
+                 .Japanese = {.ErrPart = "kalvento-cli: no/out.txt: 不正なファイル名です（"
+                                         "そのようなファイルやディレクトリはありません）\n"},
+                 .English = {.ErrPart = "kalvento-cli: no/out.txt: invalid file name (No such "
+                                        "file or directory)\n"}},
+        TCliCase{
+            .Name = "FolderAsOutputIsAFileError",
+            .Arguments = {"in.txt", "folder"},
+            .Status = 2,
+            .Japanese = {.ErrPart = "kalvento-cli: folder: "
+                                    "ファイルへのアクセスが拒否されました（ディレクトリです）\n"},
+            .English = {.ErrPart = "kalvento-cli: folder: access denied (Is a directory)\n"}},
         TCliCase{.Name = "Analyse",
                  .Arguments = {"--analyse", "in.txt"},
                  .Japanese = {.Out = "MS-DOS (Windows) 形式で改行されています。\n"},
                  .English = {.Out = "MS-DOS (Windows) line breaks\n"}},
-        TCliCase{
-            .Name = "AnalyseSeveralNamesEachLine",
-            .Arguments = {"-A", "in.txt", "old.txt", "none.txt"},
-            .Status = 1,
-            .Japanese = {.Out = "in.txt: MS-DOS (Windows) 形式で改行されています。\n"
-                                "old.txt: 改行されていません。\n",
-                         .ErrPart = "kalvento-cli: none.txt: "
-                                    "指定された変換元ファイルがみつかりません。\n"},
-            .English = {.Out = "in.txt: MS-DOS (Windows) line breaks\nold.txt: no line breaks\n",
-                        .ErrPart = "kalvento-cli: none.txt: the input file was not found\n"}},
+        TCliCase{.Name = "AnalyseSeveralNamesEachLine",
+                 .Arguments = {"-A", "in.txt", "old.txt", "none.txt"},
+                 .Status = 1,
+                 .Japanese = {.Out = "in.txt: MS-DOS (Windows) 形式で改行されています。\n"
+                                     "old.txt: 改行されていません。\n",
+                              .ErrPart = NotFound("none.txt").ErrPart},
+                 .English = {.Out = "in.txt: MS-DOS (Windows) line breaks\nold.txt: no line breaks "
+                                    "in the first 83 bytes (--info counts the whole file)\n",
+                             .ErrPart = NotFoundEn("none.txt").ErrPart}},
         TCliCase{.Name = "AnalyseRefused",
                  .Arguments = {"--analyse", "none.txt"},
                  .Status = 1,
-                 .Japanese = NotFound,
-                 .English = NotFoundEn},
+                 .Japanese = NotFound("none.txt"),
+                 .English = NotFoundEn("none.txt")},
         TCliCase{.Name = "Name",
                  .Arguments = {"--name", "in.txt"},
                  .Japanese = {.Out = "in_new.txt\n"},
@@ -201,31 +230,57 @@ INSTANTIATE_TEST_SUITE_P(
         TCliCase{.Name = "NameOfAMissingFileIsRefused",
                  .Arguments = {"--name", "none.txt"},
                  .Status = 1,
-                 .Japanese = NotFound,
-                 .English = NotFoundEn},
+                 .Japanese = NotFound("none.txt"),
+                 .English = NotFoundEn("none.txt")},
         TCliCase{.Name = "DashesEndTheOptions",
                  .Arguments = {"--", "-x.txt"},
                  .Status = 1,
-                 .Japanese = NotFound,
-                 .English = NotFoundEn},
-        TCliCase{.Name = "NoInput",
-                 .Arguments = {},
+                 .Japanese = NotFound("-x.txt"),
+                 .English = NotFoundEn("-x.txt")},
+        // Standard input is empty and no terminal here: a filter of nothing, which succeeds
+        // and says nothing.
+        TCliCase{.Name = "NoNameIsAFilter", .Arguments = {"-t", "unix"}},
+        TCliCase{.Name = "NoNameForAnAction",
+                 .Arguments = {"--info"},
                  .Status = 64,
-                 .Japanese = {.ErrPart = "kalvento-cli: INPUT が指定されていません\n"},
-                 .English = {.ErrPart = "kalvento-cli: no INPUT given\n"}},
+                 .Japanese = {.ErrPart = "kalvento-cli: FILE が指定されていません\n"},
+                 .English = {.ErrPart = "kalvento-cli: no FILE given\n"}},
         TCliCase{
             .Name = "UnknownOption",
             .Arguments = {"--fast", "in.txt"},
             .Status = 64,
             .Japanese = {.ErrPart = "kalvento-cli: 不明なオプション '--fast' です\n"
                                     "kalvento-cli: 'kalvento-cli --help' で使い方を表示します。"},
-            .English = {.ErrPart = "kalvento-cli: unknown option '--fast'\n"
+            .English = {.ErrPart = "kalvento-cli: unrecognized option '--fast'\n"
                                    "kalvento-cli: Try 'kalvento-cli --help'.\n"}},
         TCliCase{.Name = "UnknownShortOption",
                  .Arguments = {"-yz", "in.txt"},
                  .Status = 64,
-                 .Japanese = {.ErrPart = "kalvento-cli: 不明なオプション '-z' です\n"},
-                 .English = {.ErrPart = "kalvento-cli: unknown option '-z'\n"}},
+                 .Japanese = {.ErrPart = "kalvento-cli: 不明なオプション -- 'z'\n"},
+                 .English = {.ErrPart = "kalvento-cli: invalid option -- 'z'\n"}},
+        TCliCase{
+            .Name = "ValueForAnOptionWithout",
+            .Arguments = {"--analyse=1", "in.txt"},
+            .Status = 64,
+            .Japanese = {.ErrPart = "kalvento-cli: オプション '--analyse' は値を取りません\n"},
+            .English = {.ErrPart = "kalvento-cli: option '--analyse' doesn't allow an argument\n"}},
+        TCliCase{
+            .Name = "ValueForAShortOptionsLongName",
+            .Arguments = {"--yes=1", "in.txt"},
+            .Status = 64,
+            .Japanese = {.ErrPart = "kalvento-cli: オプション '--yes' は値を取りません\n"},
+            .English = {.ErrPart = "kalvento-cli: option '--yes' doesn't allow an argument\n"}},
+        TCliCase{.Name = "AmbiguousPrefix",
+                 .Arguments = {"--in", "in.txt"},
+                 .Status = 64,
+                 .Japanese = {.ErrPart = "kalvento-cli: オプション '--in' はあいまいです。候補: "
+                                         "'--in-place' '--info'\n"},
+                 .English = {.ErrPart = "kalvento-cli: option '--in' is ambiguous; "
+                                        "possibilities: '--in-place' '--info'\n"}},
+        TCliCase{.Name = "OneOptionUnderTwoNamesIsNoAmbiguity",
+                 .Arguments = {"--anal", "in.txt"},
+                 .Japanese = {.Out = "MS-DOS (Windows) 形式で改行されています。\n"},
+                 .English = {.Out = "MS-DOS (Windows) line breaks\n"}},
         TCliCase{.Name = "OptionWithoutItsValue",
                  .Arguments = {"in.txt", "-t"},
                  .Status = 64,
@@ -269,6 +324,17 @@ TEST(Cli, HelpTellsTheUsageAndTheStatusesInTheUsersLanguage) {
     EXPECT_EQ(japanese.Status, 0);
     EXPECT_EQ(japanese.Out.rfind("使い方: kalvento-cli", 0), 0u);
     EXPECT_NE(japanese.Out.find("-i, --in-place FILE..."), std::string::npos);
+    // Every line fits an 80-column terminal; a full-width character takes two columns.
+    std::locale::global(std::locale("C.UTF-8"));
+    for (const std::string* help : {&english.Out, &japanese.Out}) {
+        std::istringstream lines(*help);
+        for (std::string line; std::getline(lines, line);) {
+            std::wstring wide(line.size(), L'\0');
+            wide.resize(std::mbstowcs(wide.data(), line.c_str(), wide.size()));
+            EXPECT_LE(::wcswidth(wide.c_str(), wide.size()), 80) << line;
+        }
+    }
+    std::locale::global(std::locale::classic());
 }
 
 struct TUnwritableCase {
@@ -291,7 +357,11 @@ TEST_P(UnwritableResultTest, IsAFileError) {
         RunCli(dir, c.Arguments, TLanguage::Japanese, -1,
                c.Closed ? testing::TChildProgram::ClosedOutput : full.Get());
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Err, "kalvento-cli: 標準出力: I/O エラー (" + std::to_string(c.Error) + ")\n");
+    // The number, then the system's own words for it.
+    const std::string start =
+        "kalvento-cli: 標準出力: I/O エラー (" + std::to_string(c.Error) + ": ";
+    EXPECT_EQ(result.Err.substr(0, start.size()), start) << result.Err;
+    EXPECT_TRUE(result.Err.ends_with(")\n")) << result.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,6 +424,23 @@ TProgramResult RunOnTerminal(const TTempDir& dir, std::vector<std::string> argum
     ::waitpid(child, &status, 0);
     outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
+}
+
+TEST(Cli, WithoutANameOnATerminalTheUsageErrorStays) {
+    const TTempDir dir;
+    const TProgramResult result = RunOnTerminal(dir, {"-t", "unix"}, "");
+    EXPECT_EQ(result.Status, 64) << result.Out;
+    EXPECT_NE(result.Out.find("INPUT が指定されていません"), std::string::npos) << result.Out;
+}
+
+// Ctrl-C at the question ends the question and the run: a stop, not an answer.
+TEST(Cli, CtrlCAtTheQuestionIsAStop) {
+    const TTempDir dir;
+    dir.Write("in.txt", "text\n");
+    dir.Write("out.txt", "old");
+    const TProgramResult stopped = RunOnTerminal(dir, {"in.txt", "out.txt"}, "\x03");
+    EXPECT_EQ(stopped.Status, 130) << stopped.Out;
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "old");
 }
 
 TEST(Cli, AsksOnATerminalAndShowsProgress) {

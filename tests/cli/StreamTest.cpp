@@ -276,10 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Complete},
         TStreamCase{"FifoOutReaderDoesNotRead", FifoOutReaderDoesNotRead, 129,
                     ConvertWhole(LongText()), Stopped, true},
-        TStreamCase{"FifoOutWithoutAReader", FifoOutWithoutAReader, 2, "", "I/O エラー (6)"},
+        TStreamCase{"FifoOutWithoutAReader", FifoOutWithoutAReader, 2, "", "I/O エラー (6: "},
         TStreamCase{"StandardInputPipePauses", StandardInputPipePauses, 130, "abc\r\n", Stopped},
         TStreamCase{"StandardInputPipeEnds", StandardInputPipeEnds, 0, "abc\r\ndef", Complete},
-        TStreamCase{"OutputPipeBreaks", OutputPipeBreaks, 2, "", "I/O エラー (109)"}),
+        TStreamCase{"OutputPipeBreaks", OutputPipeBreaks, 2, "", "I/O エラー (109: "}),
     testing::TCaseName());
 
 // A disk is a file with data, under every node that names it: the run refuses to write the
