@@ -34,23 +34,48 @@ namespace {
 // fifth longer; 128 KiB, 256 KiB and 1 MiB blocks were no faster.
 constexpr std::size_t CliBlockSize = 64 * 1024;
 
-// The characters --whole-characters keeps whole: those of --encoding, else of the locale.
-std::optional<TCharacterSet> WholeCharacters(const TCommandLine& command) {
+// One line on standard error: the program's name, the file's where there are several, the text.
+void Tell(const std::string& shownFile, const std::string& text) {
+    std::cerr << MessageStart(shownFile) << text << std::endl;
+}
+
+// The characters --whole-characters keeps whole: those of --encoding, else those found in each
+// file, the locale's where neither UTF-8 nor Shift-JIS fits.
+struct TCharacterChoice {
+    std::optional<TCharacterSet> Characters;  // the set, or the fallback when found per file
+    bool FindCharacters = false;
+};
+
+TCharacterChoice WholeCharacters(const TCommandLine& command) {
     if (!command.WholeCharacters) {
-        return std::nullopt;
+        return {};
     }
     const TEncoding encoding = command.Encoding.value_or(
         SystemLeadByteSet().Empty() ? TEncoding::Utf8 : TEncoding::ShiftJis);
-    return encoding == TEncoding::Utf8 ? TCharacterSet::Utf8 : TCharacterSet::ShiftJis;
+    return {encoding == TEncoding::Utf8 ? TCharacterSet::Utf8 : TCharacterSet::ShiftJis,
+            !command.Encoding.has_value()};
+}
+
+const char* EncodingName(TCharacterSet set) {
+    return set == TCharacterSet::Utf8 ? "UTF-8" : "Shift-JIS";
+}
+
+// A file folded or counted by characters that holds bytes of none: each counts alone, and the
+// user is told how many, for the file named.
+void WarnOfInvalidBytes(const std::string& name, std::optional<TCharacterSet> characters,
+                        std::int64_t invalid) {
+    if (!characters || invalid == 0) {
+        return;
+    }
+    const auto count = static_cast<unsigned long>(invalid);
+    Tell(name,
+         Format(::ngettext("warning: %lu byte is no %s character; it counts alone",
+                           "warning: %lu bytes are no %s character; each counts alone", count),
+                count, EncodingName(*characters)));
 }
 
 bool IsTerminal(int descriptor) {
     return ::isatty(descriptor) == 1;
-}
-
-// One line on standard error: the program's name, the file's where there are several, the text.
-void Tell(const std::string& shownFile, const std::string& text) {
-    std::cerr << MessageStart(shownFile) << text << std::endl;
 }
 
 // How a file's name appears in messages and results.
@@ -169,6 +194,7 @@ int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
 // silent, as the usual tools are.
 void TellComplete(const TCommandLine& command, const TConversionTask& task,
                   const TRunOutcome& outcome) {
+    WarnOfInvalidBytes(task.Named(TFileRole::Input), outcome.Characters, outcome.InvalidBytes);
     if (outcome.PreserveError != 0) {
         const std::string& output =
             task.OutputTo == TOutputTo::ReplacedInput ? task.Input.Name : task.Output.Name;
@@ -213,7 +239,8 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
         .ShowsProgress = IsTerminal(STDERR_FILENO) && !toStandardOutput,
         .ProgressLabel = task.Prefix.empty() ? _("converting") : task.Prefix,
         // INPUT OUTPUT where both are texts: perhaps two files were meant to be converted.
-        .ReplaceHint = task.OutputGiven && !task.Output.Standard && LooksLikeText(task.Output.Name)
+        .ReplaceHint = task.OutputGiven && !command.Quiet && !task.Output.Standard &&
+                               LooksLikeText(task.Output.Name)
                            ? _("to convert several files, use -i (in place) or -a (to FILE_new)")
                            : std::string(),
     });
@@ -221,7 +248,9 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
         .BlockSize = CliBlockSize,
         .Input = task.Input.Standard ? TInputFrom::StandardInput : TInputFrom::NamedFile,
         .Output = task.OutputTo,
-        .WholeCharacters = WholeCharacters(command),
+        .WholeCharacters = WholeCharacters(command).Characters,
+        .FindCharacters = WholeCharacters(command).FindCharacters,
+        .Columns = command.Columns,
         .TextOnly = whole && !command.Force,
         .Preserve = command.Preserve,
         // An output of --auto that the user agreed to replace is replaced, its other names
@@ -506,17 +535,22 @@ struct TCounted {
     int Status = Done;
 };
 
+TCountSettings CountSettings(const TCommandLine& command) {
+    const TCharacterChoice choice = WholeCharacters(command);
+    return {choice.Characters, choice.FindCharacters, command.Columns};
+}
+
 TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
                    const std::string& prefix, int missingStatus) {
     try {
         if (file.Standard) {
-            return {CountStandardInputLineBreaks(WholeCharacters(command)), Done};
+            return {CountStandardInputLineBreaks(CountSettings(command)), Done};
         }
         if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
             Tell(prefix, RefusalMessage(*refusal, file.Name));
             return {std::nullopt, missingStatus};
         }
-        return {CountLineBreaks(file.Name, WholeCharacters(command)), Done};
+        return {CountLineBreaks(file.Name, CountSettings(command)), Done};
     } catch (const EInOutError& failure) {
         Tell(prefix, FileErrorMessage(failure));
         return {std::nullopt, FileError};
@@ -533,6 +567,7 @@ int InfoEach(const TCommandLine& command) {
             continue;
         }
         const TLineBreakCounts& c = *counted.Counts;
+        WarnOfInvalidBytes(MessagePrefix(file), c.Characters, c.InvalidBytes);
         std::cout << Shown(file, STDOUT_FILENO) << " crlf=" << c.CrLf << " lf=" << c.Lf
                   << " cr=" << c.Cr << " lines=" << c.Lines << " longest=" << c.Longest
                   << " over80=" << c.Over80;
@@ -541,6 +576,15 @@ int InfoEach(const TCommandLine& command) {
         }
         if (command.WholeCharacters) {
             std::cout << " split=" << c.Split;
+        }
+        // What the text was found to be, whatever it was counted by.
+        std::cout << " encoding="
+                  << (c.Ascii                                 ? "ascii"
+                      : c.Encoding == TCharacterSet::Utf8     ? "utf-8"
+                      : c.Encoding == TCharacterSet::ShiftJis ? "shift_jis"
+                                                              : "unknown");
+        if (c.Utf8Mark) {
+            std::cout << " bom=utf-8";
         }
         std::cout << '\n';
     }
@@ -554,6 +598,10 @@ int CheckEach(const TCommandLine& command) {
     for (const TFileArgument& file : command.Files) {
         const TCounted counted = CountFile(command, file, MessagePrefix(file), FileError);
         status = WorseStatus(status, counted.Status);
+        if (counted.Counts) {
+            WarnOfInvalidBytes(MessagePrefix(file), counted.Counts->Characters,
+                               counted.Counts->InvalidBytes);
+        }
         if (counted.Counts && ConversionWouldChange(*counted.Counts, command.Style)) {
             std::cout << Shown(file, STDOUT_FILENO) << '\n';
             status = WorseStatus(status, Refused);

@@ -10,6 +10,7 @@ namespace {
 
 constexpr char ShortOptions[] = "-:t:yfhVpqaiAnwe:Ic";
 constexpr int NameAmongOptions = 1;  // getopt's code for a name met before "--"
+constexpr int ColumnsOption = 256;   // a long option alone
 
 const option LongOptions[] = {
     {"to", required_argument, nullptr, 't'},
@@ -28,6 +29,7 @@ const option LongOptions[] = {
     {"info", no_argument, nullptr, 'I'},
     {"check", no_argument, nullptr, 'c'},
     {"force", no_argument, nullptr, 'f'},
+    {"columns", no_argument, nullptr, ColumnsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -154,6 +156,10 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal)
             case 'w':
                 command.WholeCharacters = true;
                 break;
+            case ColumnsOption:
+                command.WholeCharacters = true;  // columns are counted by characters
+                command.Columns = true;
+                break;
             case 'y':
                 command.AssumeYes = true;
                 break;
@@ -221,7 +227,7 @@ namespace kalvento::cli {
 std::string UsageText() {
     // One text per paragraph and per option, so that a change touches one translation only.
     const char* const pieces[] = {
-        N_("Usage: kalvento-cli [OPTION]... INPUT [OUTPUT]\n"
+        N_("Usage: kalvento-cli [OPTION]... [INPUT [OUTPUT]]\n"
            "  or:  kalvento-cli [OPTION]... -a|-i FILE...\n"
            "  or:  kalvento-cli -A|-n FILE...\n"
            "  or:  kalvento-cli --info [-w] FILE...\n"
@@ -230,7 +236,8 @@ std::string UsageText() {
            "chosen one and folding every line at 80 bytes. The input ends at its end or\n"
            "at its first Ctrl+Z (0x1A). Without OUTPUT the name is INPUT with \"_new\"\n"
            "before its extension. \"-\" as INPUT reads standard input, as OUTPUT writes\n"
-           "standard output; without OUTPUT, standard input goes to standard output.\n"),
+           "standard output; without OUTPUT, standard input goes to standard output.\n"
+           "Without any name it is a filter, unless standard input is a terminal.\n"),
         N_("  -t, --to=dos|unix|mac   the line break to write: CR LF (the default), LF or CR\n"),
         N_("  -y, --yes               replace an existing OUTPUT without asking; convert a\n"
            "                          FILE with several hard links in place all the same\n"),
@@ -247,14 +254,18 @@ std::string UsageText() {
            "                          that would end past byte 80 begins the next line\n"),
         N_("  -e, --encoding=utf-8|shift_jis\n"
            "                          the characters of --whole-characters (cp932 is\n"
-           "                          shift_jis); by default the locale's\n"),
+           "                          shift_jis); by default each file's own: UTF-8,\n"
+           "                          else Shift-JIS, else the locale's\n"),
+        N_("      --columns           fold at 80 terminal columns, characters whole: a wide\n"
+           "                          character takes two, a combining mark none\n"),
         N_("  -A, --analyse FILE...   tell which line break each FILE uses, from its first\n"
            "                          83 bytes\n"),
         N_("  -n, --name FILE...      print the output name each FILE would get\n"),
         N_("  -I, --info FILE...      count each FILE's line breaks and lines, the whole\n"
            "                          file: crlf= lf= cr= lines= longest= over80=; eof=\n"
            "                          where a Ctrl+Z is; with -w, split= (characters that\n"
-           "                          a byte fold would split)\n"),
+           "                          a byte fold would split); encoding=, and bom=utf-8\n"
+           "                          where the file begins with one\n"),
         N_("  -c, --check FILE...     write nothing; name the FILEs that a conversion with\n"
            "                          these options would change\n"),
         N_("  -h, --help              this text\n"),

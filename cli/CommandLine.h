@@ -30,6 +30,7 @@ struct TCommandLine {
     bool Preserve = false;
     bool Quiet = false;
     bool WholeCharacters = false;
+    bool Columns = false;                    // fold UTF-8 at 80 terminal columns, whole characters
     std::optional<TEncoding> Encoding = {};  // none: the locale's
     std::vector<TFileArgument> Files = {};   // INPUT [OUTPUT] for Convert, FILE... for the others
 };

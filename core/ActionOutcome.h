@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/CharacterRules.h"
 #include "core/LineBreakStyle.h"
 
 namespace kalvento {
@@ -44,6 +46,10 @@ struct TRunOutcome {
     // The system's error number when -p could not give the output every attribute of the
     // input; the output is complete all the same.
     int PreserveError = 0;
+    // Folding by characters: the set the input was folded by, and how many of its bytes are no
+    // character of it (each counted alone).
+    std::optional<TCharacterSet> Characters = {};
+    std::int64_t InvalidBytes = 0;
 
     static TRunOutcome Refused(TRefusal refusal) { return {TRunEnd::Refused, refusal}; }
     static TRunOutcome Left(TLeftAlone reason, long links = 0) {

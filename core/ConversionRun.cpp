@@ -1,16 +1,20 @@
 #include "core/ConversionRun.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/CoreTexts.h"
+#include "core/EncodingScan.h"
 #include "core/FileErrors.h"
 #include "core/FileQueries.h"
 #include "core/FileRights.h"
@@ -113,10 +117,17 @@ std::optional<TRunOutcome> CheckNames(TConversionHost& host, const TConversionSe
 // converting byte by byte: every new percentage is shown once, at the byte that reaches it; the
 // host's events are let through after every PendingEventsInterval bytes with output; a stop can
 // only arrive while events are handled, so the flag is read after each round of them, and the
-// byte at which a stop is seen is read and counted, but neither converted nor written. With a
-// text check, the copy ends as soon as the check has a reason to leave the file alone.
+// byte at which a stop is seen is read and counted, but neither converted nor written. The
+// watches look at every run first; the copy ends as soon as the text check has a reason to leave
+// the file alone.
+struct TCopyWatches {
+    TTextCheck* Text = nullptr;
+    TEncodingScan* Encoding = nullptr;
+};
+
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
-               TLineBreakConverter converter, std::optional<std::int64_t> size, TTextCheck* check) {
+               TLineBreakConverter converter, std::optional<std::int64_t> size,
+               const TCopyWatches& watches) {
     TProgressSteps progress(size);
     const auto countStoppingByte = [&](bool anotherInRun) {
         if (anotherInRun || !reader.AtEnd()) {
@@ -131,9 +142,12 @@ void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& 
     std::int64_t bytesBeforeEvents = eventsInterval;
     for (std::span<const std::uint8_t> run = reader.TakeRun(); !run.empty();
          run = reader.TakeRun()) {
-        if (check != nullptr) [[unlikely]] {
-            check->Look(run.data(), run.size());
-            if (check->Reason(false)) {
+        if (watches.Encoding != nullptr) [[unlikely]] {
+            watches.Encoding->Look(run.data(), run.size());
+        }
+        if (watches.Text != nullptr) [[unlikely]] {
+            watches.Text->Look(run.data(), run.size());
+            if (watches.Text->Reason(false)) {
                 return;
             }
         }
@@ -283,7 +297,58 @@ struct TCopyEnd {
     bool Stopped = false;
     std::optional<TLeftAlone> LeftAlone = {};
     int PreserveError = 0;
+    std::optional<TCharacterSet> Characters = {};
+    std::int64_t InvalidBytes = 0;
 };
+
+// A plain file's text from where it stands to its first Ctrl+Z, looked at without moving it on.
+void ScanPlainFile(int file, TEncodingScan& scan) {
+    off_t offset = ::lseek(file, 0, SEEK_CUR);
+    std::uint8_t block[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::pread(file, block, sizeof block, offset);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+        }
+        const void* const mark = std::memchr(block, EndMark, static_cast<std::size_t>(count));
+        const std::size_t text =
+            mark != nullptr
+                ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - block)
+                : static_cast<std::size_t>(count);
+        scan.Look(block, text);
+        if (count == 0 || mark != nullptr) {
+            break;
+        }
+        offset += count;
+    }
+    scan.Finish();
+}
+
+// The characters the copy folds by: those of the settings, or those found in the input. What is
+// found whole is in the scan; otherwise the scan is to go on over the copy.
+std::optional<TCharacterSet> FoldingCharacters(TTextFileReader& reader,
+                                               const TConversionSettings& settings,
+                                               TEncodingScan& scan, bool& scanned) {
+    scanned = false;
+    if (!settings.WholeCharacters || !settings.FindCharacters) {
+        return settings.WholeCharacters;
+    }
+    if (reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
+        ScanPlainFile(reader.Descriptor(), scan);
+        scanned = true;
+        return ChooseCharacterSet(scan, *settings.WholeCharacters);
+    }
+    TEncodingScan first;
+    const std::span<const std::uint8_t> block = reader.PeekRun();
+    first.Look(block.data(), block.size());
+    if (block.empty()) {
+        first.Finish();
+    }
+    return ChooseCharacterSet(first, *settings.WholeCharacters);
+}
 
 // -p: the input's rights and times on the output, while both are open.
 int PreserveAttributes(const struct stat& input, int inputFile, int output) noexcept {
@@ -338,7 +403,7 @@ TCopyEnd PlaceNewFile(TConversionHost& host, std::unique_ptr<TFileReplacement>& 
 // the run was neither stopped nor had reason to leave the file alone, decided once, before it
 // does.
 TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
-                  const std::string& outputName, const TLineBreakConverter& converter,
+                  const std::string& outputName, TLineBreakStyle style,
                   const TConversionSettings& settings,
                   std::unique_ptr<TFileReplacement>& replacement, bool& waitsInGroup) {
     TTextFileReader reader(settings.BlockSize);
@@ -357,10 +422,22 @@ TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
             reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
             input = StateOf(reader.Descriptor());
         }
+        TEncodingScan scan;
+        bool scanned = false;
+        const std::optional<TCharacterSet> characters =
+            FoldingCharacters(reader, settings, scan, scanned);
         OpenOutput(writer, reader, outputName, settings, replacement.get());
         host.SetStatusText(texts::StatusConverting);
-        CopyBytes(host, reader, writer, converter, size, settings.TextOnly ? &check : nullptr);
+        CopyBytes(host, reader, writer, TLineBreakConverter(style, characters, settings.Columns),
+                  size,
+                  {.Text = settings.TextOnly ? &check : nullptr,
+                   .Encoding = characters && !scanned ? &scan : nullptr});
+        if (characters && !scanned) {
+            scan.Finish();
+        }
         TCopyEnd end;
+        end.Characters = characters;
+        end.InvalidBytes = characters ? scan.InvalidBytes(*characters) : 0;
         if (whole) {
             end.LeftAlone =
                 LeftAloneAfterReading(reader, settings.TextOnly ? &check : nullptr, input);
@@ -370,7 +447,11 @@ TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
                 reader.CloseReader();
                 return end;
             }
-            end = PlaceNewFile(host, replacement, writer, reader, input, settings, waitsInGroup);
+            const TCopyEnd placed =
+                PlaceNewFile(host, replacement, writer, reader, input, settings, waitsInGroup);
+            end.Stopped = placed.Stopped;
+            end.LeftAlone = placed.LeftAlone;
+            end.PreserveError = placed.PreserveError;
             reader.CloseReader();
             return end;
         }
@@ -419,10 +500,10 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
         }
     }
     host.SetRunning(true);
-    const TLineBreakConverter converter(host.GetOutputStyle(), settings.WholeCharacters);
+    const TLineBreakStyle style = host.GetOutputStyle();
     bool waitsInGroup = false;
     const TCopyEnd copy =
-        CopyFile(host, inputName, outputName, converter, settings, replacement, waitsInGroup);
+        CopyFile(host, inputName, outputName, style, settings, replacement, waitsInGroup);
     if (copy.LeftAlone) {
         host.ShowProgress(0);
         return TRunOutcome::Left(*copy.LeftAlone);
@@ -438,6 +519,8 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
     host.ShowNotice(texts::RunComplete);
     TRunOutcome outcome{waitsInGroup ? TRunEnd::Converted : TRunEnd::Completed};
     outcome.PreserveError = copy.PreserveError;
+    outcome.Characters = copy.Characters;
+    outcome.InvalidBytes = copy.InvalidBytes;
     return outcome;
 }
 

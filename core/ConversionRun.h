@@ -31,6 +31,12 @@ struct TConversionSettings {
     TOutputTo Output = TOutputTo::NamedFile;
     // Fold whole characters of this set, never splitting one; none folds bytes, as the window.
     std::optional<TCharacterSet> WholeCharacters = {};
+    // Find the set per file instead: UTF-8 where the input is valid UTF-8, else Shift-JIS where
+    // it is valid Shift-JIS, else WholeCharacters. A plain file is looked at whole first; a
+    // stream, whose bytes can be read once only, by its first block.
+    bool FindCharacters = false;
+    // Fold UTF-8 lines at 80 terminal columns rather than 80 bytes.
+    bool Columns = false;
     // Leaves a file alone that the conversion would damage rather than convert: one that holds a
     // NUL byte, begins with a UTF-16 or UTF-32 byte-order mark, or goes on after a Ctrl+Z that
     // is not its last byte. Decided from the bytes the run reads, with no second read.

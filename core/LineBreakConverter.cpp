@@ -3,10 +3,13 @@
 namespace kalvento {
 
 TLineBreakConverter::TLineBreakConverter(TLineBreakStyle style,
-                                         std::optional<TCharacterSet> wholeCharacters) noexcept
+                                         std::optional<TCharacterSet> wholeCharacters,
+                                         bool columns) noexcept
+    // In Shift-JIS a character takes as many columns as it has bytes.
     : FFold(!wholeCharacters                         ? TFold::Bytes
-            : wholeCharacters == TCharacterSet::Utf8 ? TFold::Utf8
-                                                     : TFold::ShiftJis) {
+            : wholeCharacters == TCharacterSet::Utf8 ? (columns ? TFold::Utf8Columns : TFold::Utf8)
+                                                     : TFold::ShiftJis),
+      FMarkPending(wholeCharacters == TCharacterSet::Utf8) {
     for (const char byte : LineBreakSequence(style)) {
         FBreak = FBreak.Plus(static_cast<std::uint8_t>(byte));
         FBreakBytes[FBreakSize++] = static_cast<std::uint8_t>(byte);

@@ -9,7 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "core/CharacterColumns.h"
 #include "core/CharacterRules.h"
+#include "core/FoldWidth.h"
 #include "core/LineBreakSearch.h"
 #include "core/LineBreakStyle.h"
 
@@ -52,13 +54,17 @@ private:
 // Given a character set, the converter keeps characters whole instead (kalvento-cli's
 // --whole-characters): a character that would end past byte 80 begins the next line, and a byte
 // that belongs to no valid character counts alone. Only the last bytes of a line need a look at
-// characters; a character begun at the end of a run waits for the next run, or for Finish.
+// characters; a character begun at the end of a run waits for the next run, or for Finish. By
+// columns (--columns), a UTF-8 line holds 80 terminal columns rather than 80 bytes: a wide
+// character takes two, a combining mark none. A UTF-8 byte-order mark that begins the input is
+// copied and counts in no line: a fold by characters never moves it.
 class TLineBreakConverter {
 public:
-    static constexpr int FoldWidth = 80;
+    static constexpr int FoldWidth = kalvento::FoldWidth;
 
     explicit TLineBreakConverter(TLineBreakStyle style,
-                                 std::optional<TCharacterSet> wholeCharacters = {}) noexcept;
+                                 std::optional<TCharacterSet> wholeCharacters = {},
+                                 bool columns = false) noexcept;
 
     TConvertedBytes ConvertByte(std::uint8_t byte) noexcept {
         if (byte == LF) {
@@ -95,11 +101,18 @@ public:
         if (FFold == TFold::Bytes) {
             return ConvertStretches<TFold::Bytes>(next, end, budget, sink);  // the window's way
         }
+        // A beginning of the mark held from the last run is completed with the held bytes.
         if (FHeldCount > 0) [[unlikely]] {
             next = CompleteHeldCharacter(next, end, budget, sink);
         }
+        if (FMarkPending) [[unlikely]] {
+            next = ConvertLeadingMark(next, end, budget, sink);
+        }
         if (FFold == TFold::Utf8) {
             return ConvertStretches<TFold::Utf8>(next, end, budget, sink);
+        }
+        if (FFold == TFold::Utf8Columns) {
+            return ConvertColumns(next, end, budget, sink);
         }
         return ConvertStretches<TFold::ShiftJis>(next, end, budget, sink);
     }
@@ -116,8 +129,9 @@ public:
     }
 
 private:
-    // What a fold keeps whole: bytes, as the window folds, or the characters of a set.
-    enum class TFold : std::uint8_t { Bytes, Utf8, ShiftJis };
+    // What a fold keeps whole: bytes, as the window folds, or the characters of a set, counted in
+    // bytes or (UTF-8) in columns.
+    enum class TFold : std::uint8_t { Bytes, Utf8, ShiftJis, Utf8Columns };
 
     // The stretches of a run; folding whole characters adds a look at the end of each full line.
     // The fold is a template argument, so that each way has a loop of its own with no test of it.
@@ -200,8 +214,93 @@ private:
         if (FFold == TFold::ShiftJis && FLeadRunOdd && IsShiftJisTrail(bytes[0])) {
             return 1;
         }
-        return CharacterLength(FFold == TFold::Utf8 ? TCharacterSet::Utf8 : TCharacterSet::ShiftJis,
-                               bytes, available, atEnd);
+        return CharacterLength(
+            FFold == TFold::ShiftJis ? TCharacterSet::ShiftJis : TCharacterSet::Utf8, bytes,
+            available, atEnd);
+    }
+
+    // How much of a line the character takes: its bytes, or in columns what the terminal gives
+    // it; the byte-order mark that begins the input, nothing.
+    int Width(const std::uint8_t* bytes, std::size_t length) noexcept {
+        if (FMarkPending) [[unlikely]] {
+            FMarkPending = false;
+            if (length == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+                return 0;
+            }
+        }
+        if (FFold == TFold::Utf8Columns && length > 1) {
+            return Utf8CharacterColumns(bytes, length);
+        }
+        return static_cast<int>(length);
+    }
+
+    // The start of the input, in UTF-8: a byte-order mark goes out first and counts in no line.
+    // Its bytes, where the run holds only a beginning of them, wait for the next run.
+    template <class TSink>
+    const std::uint8_t* ConvertLeadingMark(const std::uint8_t* next, const std::uint8_t* end,
+                                           std::int64_t& budget, TSink& sink) {
+        static constexpr std::uint8_t Mark[] = {0xEF, 0xBB, 0xBF};
+        const auto available = static_cast<std::size_t>(end - next);
+        if (available == 0 || budget <= 0) {
+            return next;
+        }
+        if (available < sizeof Mark && std::memcmp(next, Mark, available) == 0) {
+            std::memcpy(FHeld, next, available);  // a beginning of it: the character waits
+            FHeldCount = available;
+            return end;
+        }
+        if (available >= sizeof Mark && std::memcmp(next, Mark, sizeof Mark) == 0) {
+            AppendCharacter(next, sizeof Mark, sink);
+            Spend(budget, sizeof Mark);
+            return next + sizeof Mark;
+        }
+        FMarkPending = false;
+        return next;
+    }
+
+    // A line of terminal columns: ASCII stretch by stretch, every other character one by one.
+    template <class TSink>
+    const std::uint8_t* ConvertColumns(const std::uint8_t* next, const std::uint8_t* end,
+                                       std::int64_t& budget, TSink& sink) {
+        while (next != end && budget > 0) {
+            const std::uint8_t byte = *next;
+            if (byte == LF || byte == CR) {
+                ++next;
+                if (byte == LF && std::exchange(FAfterCarriageReturn, false)) {
+                    continue;  // the LF of a CR LF: nothing, and nothing spent
+                }
+                FAfterCarriageReturn = byte == CR;
+                FColumn = 0;
+                sink.AppendLineBreak(FBreakBytes, FBreakSize);
+                --budget;
+                continue;
+            }
+            if (byte < 0x80) {
+                if (FColumn >= FoldWidth) {
+                    sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the fold before this byte
+                    FColumn = 0;
+                }
+                const auto most = static_cast<std::size_t>(std::min<std::int64_t>(
+                    {end - next, static_cast<std::int64_t>(FoldWidth - FColumn), budget}));
+                const std::size_t length = CopyAsciiUpToLineBreak(next, sink.StretchRoom(), most);
+                sink.CommitStretch(length);
+                FColumn += static_cast<int>(length);
+                budget -= static_cast<std::int64_t>(length);
+                FAfterCarriageReturn = false;
+                next += length;
+                continue;
+            }
+            const std::size_t length = CharacterLengthHere(next, end - next, false);
+            if (length == 0) {
+                FHeldCount = static_cast<std::size_t>(end - next);  // the rest comes next run
+                std::memcpy(FHeld, next, FHeldCount);
+                return end;
+            }
+            AppendCharacter(next, length, sink);
+            Spend(budget, length);
+            next += length;
+        }
+        return next;
     }
 
     // How many of the next bytes stay on a line that has room for `room` of them: all, unless a
@@ -271,7 +370,8 @@ private:
 
     template <class TSink>
     void AppendCharacter(const std::uint8_t* bytes, std::size_t length, TSink& sink) {
-        if (FColumn + static_cast<int>(length) > FoldWidth) {
+        const int width = Width(bytes, length);
+        if (FColumn + width > FoldWidth) {
             sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the fold before this character
             FColumn = 0;
             FLeadRunOdd = false;
@@ -281,7 +381,7 @@ private:
         if (FFold == TFold::ShiftJis) {
             NoteLeadBytes(bytes, length);
         }
-        FColumn += static_cast<int>(length);
+        FColumn += width;
         FAfterCarriageReturn = false;
     }
 
@@ -307,6 +407,7 @@ private:
     int FColumn = 0;  // ordinary bytes on the current output line
     bool FAfterCarriageReturn = false;
     TFold FFold = TFold::Bytes;
+    bool FMarkPending = false;  // the input has begun, in UTF-8, with no byte yet
     bool FLeadRunOdd = false;
     std::uint8_t FHeld[3] = {};  // a character begun at the end of a run
     std::size_t FHeldCount = 0;

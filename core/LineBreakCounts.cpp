@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/CharacterColumns.h"
+#include "core/EncodingScan.h"
 #include "core/FileErrors.h"
 #include "core/LineBreakSearch.h"
 #include "core/LockedOpen.h"
@@ -31,8 +33,10 @@ bool ConversionWouldChange(const TLineBreakCounts& counts, TLineBreakStyle style
     return true;
 }
 
-TLineBreakCounter::TLineBreakCounter(std::optional<TCharacterSet> characters, std::size_t blockSize)
+TLineBreakCounter::TLineBreakCounter(std::optional<TCharacterSet> characters, std::size_t blockSize,
+                                     bool columns)
     : FCharacters(characters),
+      FColumns(columns && characters == TCharacterSet::Utf8),
       FBuffer(LookBehind + LookAhead + std::max<std::size_t>(blockSize, 1), ScanSlack) {}
 
 void TLineBreakCounter::Count(const std::uint8_t* data, std::size_t size) {
@@ -45,26 +49,9 @@ void TLineBreakCounter::Count(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void TLineBreakCounter::CountAll(int descriptor, bool waits) {
-    for (;;) {
-        // A FIFO that no writer has opened yet reads as empty; it has not ended.
-        if (waits) {
-            WaitUntilReady(descriptor, POLLIN, nullptr);
-        }
-        const long count = ReadSome(descriptor, Room(), RoomSize());
-        if (count < 0) {
-            throw InOutErrorFromSystem(errno);
-        }
-        if (count == 0) {
-            return;
-        }
-        CountNew(static_cast<std::size_t>(count), false);
-    }
-}
-
 TLineBreakCounts TLineBreakCounter::Finish() {
     CountNew(0, true);
-    if (FLine > 0) {
+    if (FLineHasBytes) {
         EndLine();  // the last line, without a break
     }
     return FCounts;
@@ -77,6 +64,12 @@ void TLineBreakCounter::CountNew(std::size_t size, bool atEnd) {
     // Without the end in sight, the last few bytes wait for the bytes behind them.
     const std::uint8_t* const limit =
         atEnd ? end : end - std::min<std::size_t>(LookAhead, static_cast<std::size_t>(end - begin));
+    // A byte-order mark that begins the text is no part of the first line for a UTF-8 fold by
+    // bytes (by columns it takes none anyway).
+    if (FOffset == 0 && FCharacters == TCharacterSet::Utf8 && !FColumns && limit > begin &&
+        end - begin >= 3 && begin[0] == 0xEF && begin[1] == 0xBB && begin[2] == 0xBF) {
+        FUncounted = 3;
+    }
     CountRange(begin, limit, end, atEnd);
     FOffset += limit - begin;
     const std::size_t behind =
@@ -87,16 +80,46 @@ void TLineBreakCounter::CountNew(std::size_t size, bool atEnd) {
 }
 
 void TLineBreakCounter::EndLine() noexcept {
+    const std::int64_t length = FLine - FUncounted;
     ++FCounts.Lines;
-    FCounts.Longest = std::max(FCounts.Longest, FLine);
-    FCounts.Over80 += FLine > 80 ? 1 : 0;
+    FCounts.Longest = std::max(FCounts.Longest, length);
+    FCounts.Over80 += length > FoldWidth ? 1 : 0;
     FLine = 0;
+    FLineBytes = 0;
+    FLineHasBytes = false;
+    FUncounted = 0;
     FLeadRunOdd = false;
+}
+
+// The columns of a stretch of UTF-8 without line breaks. A character that goes on past the
+// stretch is measured whole, with the bytes behind it at hand; they are skipped next time.
+std::int64_t TLineBreakCounter::ColumnsOf(const std::uint8_t* begin, const std::uint8_t* stretchEnd,
+                                          const std::uint8_t* end, bool atEnd) noexcept {
+    std::int64_t columns = 0;
+    // The rest of a character measured with the last stretch.
+    const std::uint8_t* next =
+        begin + std::min<std::size_t>(FSkipBytes, static_cast<std::size_t>(stretchEnd - begin));
+    FSkipBytes -= static_cast<std::size_t>(next - begin);
+    while (next < stretchEnd) {
+        if (*next < 0x80) {
+            ++columns;
+            ++next;
+            continue;
+        }
+        const std::size_t length =
+            CharacterLength(TCharacterSet::Utf8, next, static_cast<std::size_t>(end - next), atEnd);
+        const std::size_t whole = length == 0 ? 1 : length;  // cut short by the end: alone
+        columns += whole > 1 ? Utf8CharacterColumns(next, whole) : 1;
+        next += whole;
+    }
+    FSkipBytes += static_cast<std::size_t>(next - stretchEnd);
+    return columns;
 }
 
 void TLineBreakCounter::CountRange(const std::uint8_t* begin, const std::uint8_t* limit,
                                    const std::uint8_t* end, bool atEnd) {
-    for (const std::uint8_t* next = begin; next < limit;) {
+    const std::uint8_t* next = begin;
+    while (next < limit) {
         if (*next == CR) {
             EndLine();
             ++FCounts.Cr;  // alone, unless an LF follows
@@ -126,7 +149,9 @@ void TLineBreakCounter::CountRange(const std::uint8_t* begin, const std::uint8_t
         if (FCharacters) {
             CountSplits(next, stretchEnd, end, atEnd);
         }
-        FLine += static_cast<std::int64_t>(length);
+        FLine +=
+            FColumns ? ColumnsOf(next, stretchEnd, end, atEnd) : static_cast<std::int64_t>(length);
+        FLineHasBytes = FLineHasBytes || length > 0;
         next = stretchEnd;
     }
 }
@@ -134,12 +159,15 @@ void TLineBreakCounter::CountRange(const std::uint8_t* begin, const std::uint8_t
 void TLineBreakCounter::CountSplits(const std::uint8_t* begin, const std::uint8_t* stretchEnd,
                                     const std::uint8_t* end, bool atEnd) {
     // A byte fold falls before the line's byte 81, 161, ...: the first of them at or after the
-    // line's length so far.
-    constexpr std::int64_t Width = 80;
-    const std::int64_t firstFold = std::max<std::int64_t>(1, (FLine + Width - 1) / Width) * Width;
-    for (const std::uint8_t* fold = begin + (firstFold - FLine); fold < stretchEnd; fold += Width) {
+    // line's length so far, in bytes.
+    const std::int64_t bytes = FColumns ? FLineBytes : FLine;
+    const std::int64_t firstFold =
+        std::max<std::int64_t>(1, (bytes + FoldWidth - 1) / FoldWidth) * FoldWidth;
+    for (const std::uint8_t* fold = begin + (firstFold - bytes); fold < stretchEnd;
+         fold += FoldWidth) {
         FCounts.Split += SplitsBefore(fold, begin, end, atEnd) ? 1 : 0;
     }
+    FLineBytes = bytes + (stretchEnd - begin);
     if (FCharacters == TCharacterSet::ShiftJis) {
         NoteLeadBytes(begin, static_cast<std::size_t>(stretchEnd - begin));
     }
@@ -159,25 +187,86 @@ void TLineBreakCounter::NoteLeadBytes(const std::uint8_t* bytes, std::size_t len
     FLeadRunOdd = ShiftJisLeadRunOdd(bytes, bytes + length, FLeadRunOdd);
 }
 
-TLineBreakCounts CountLineBreaks(std::string_view name, std::optional<TCharacterSet> characters) {
-    const TOpenedFile opened = OpenLocked(name, O_RDONLY, TFileLock::Shared);
-    TLineBreakCounter counter(characters);
-    counter.CountAll(opened.File.Get(), !opened.Identity.HoldsItsData());
-    return counter.Finish();
+namespace {
+
+// Reads the open file to its end, a block at a time, and counts it every way it is asked.
+TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings& settings) {
+    constexpr std::size_t BlockSize = 64 * 1024;
+    TEncodingScan scan;
+    bool scanEnded = false;  // the text ends at its first Ctrl+Z
+    std::optional<TLineBreakCounter> bytes;
+    std::optional<TLineBreakCounter> utf8;
+    std::optional<TLineBreakCounter> shiftJis;
+    if (!settings.Characters) {
+        bytes.emplace(std::nullopt, BlockSize);
+    }
+    if (settings.Characters == TCharacterSet::Utf8 || settings.FindCharacters) {
+        utf8.emplace(TCharacterSet::Utf8, BlockSize, settings.Columns);
+    }
+    if (settings.Characters == TCharacterSet::ShiftJis || settings.FindCharacters) {
+        shiftJis.emplace(TCharacterSet::ShiftJis, BlockSize);
+    }
+    const TBlockBuffer block(BlockSize, 0);
+    for (;;) {
+        // A FIFO that no writer has opened yet reads as empty; it has not ended.
+        if (waits) {
+            WaitUntilReady(descriptor, POLLIN, nullptr);
+        }
+        const long count = ReadSome(descriptor, const_cast<std::uint8_t*>(block.Data()), BlockSize);
+        if (count < 0) {
+            throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+        }
+        if (count == 0) {
+            break;
+        }
+        const auto size = static_cast<std::size_t>(count);
+        if (!scanEnded) {
+            const void* mark = std::memchr(block.Data(), EndMark, size);
+            scan.Look(block.Data(), mark != nullptr
+                                        ? static_cast<std::size_t>(
+                                              static_cast<const std::uint8_t*>(mark) - block.Data())
+                                        : size);
+            scanEnded = mark != nullptr;
+        }
+        for (std::optional<TLineBreakCounter>* counter : {&bytes, &utf8, &shiftJis}) {
+            if (*counter) {
+                (*counter)->Count(block.Data(), size);
+            }
+        }
+    }
+    scan.Finish();
+    std::optional<TCharacterSet> characters = settings.Characters;
+    if (characters && settings.FindCharacters) {
+        characters = ChooseCharacterSet(scan, *characters);
+    }
+    TLineBreakCounts counts = !characters                         ? bytes->Finish()
+                              : characters == TCharacterSet::Utf8 ? utf8->Finish()
+                                                                  : shiftJis->Finish();
+    counts.Ascii = scan.Ascii();
+    counts.Encoding = scan.Valid(TCharacterSet::Utf8)       ? std::optional(TCharacterSet::Utf8)
+                      : scan.Valid(TCharacterSet::ShiftJis) ? std::optional(TCharacterSet::ShiftJis)
+                                                            : std::nullopt;
+    counts.Utf8Mark = scan.Utf8Mark();
+    counts.Characters = characters;
+    counts.InvalidBytes = characters ? scan.InvalidBytes(*characters) : 0;
+    return counts;
 }
 
-TLineBreakCounts CountStandardInputLineBreaks(std::optional<TCharacterSet> characters) {
+}  // namespace
+
+TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& settings) {
+    const TOpenedFile opened = ConcerningFile(
+        TFileRole::Input, [&] { return OpenLocked(name, O_RDONLY, TFileLock::Shared); });
+    return CountOpenFile(opened.File.Get(), !opened.Identity.HoldsItsData(), settings);
+}
+
+TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings) {
     const TFileDescriptor input(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-    if (!input.IsOpen()) {
-        throw InOutErrorFromSystem(errno);
-    }
     struct stat info {};
-    if (::fstat(input.Get(), &info) != 0) {
-        throw InOutErrorFromSystem(errno);
+    if (!input.IsOpen() || ::fstat(input.Get(), &info) != 0) {
+        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
     }
-    TLineBreakCounter counter(characters);
-    counter.CountAll(input.Get(), !TFileIdentity::Of(info).HoldsItsData());
-    return counter.Finish();
+    return CountOpenFile(input.Get(), !TFileIdentity::Of(info).HoldsItsData(), settings);
 }
 
 }  // namespace kalvento

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/CharacterRules.h"
+#include "core/FoldWidth.h"
 #include "core/LineBreakStyle.h"
 #include "core/TextBuffer.h"
 
@@ -24,7 +25,24 @@ struct TLineBreakCounts {
     std::optional<std::int64_t> EndMarkAt = {};  // where the first Ctrl+Z stands
     std::int64_t Split = 0;  // characters that a byte fold would split, for a character set
 
+    // What the text up to its first Ctrl+Z is: ASCII, else valid UTF-8, else valid Shift-JIS,
+    // else neither (none); and whether it begins with a UTF-8 byte-order mark.
+    bool Ascii = false;
+    std::optional<TCharacterSet> Encoding = {};
+    bool Utf8Mark = false;
+    // Counted by characters: their set, and the bytes that are no character of it.
+    std::optional<TCharacterSet> Characters = {};
+    std::int64_t InvalidBytes = 0;
+
     friend bool operator==(const TLineBreakCounts&, const TLineBreakCounts&) = default;
+};
+
+// How a file is counted: by bytes, or by the characters of a set (found per file, the set then
+// the fallback), the lengths of UTF-8 lines in columns where asked.
+struct TCountSettings {
+    std::optional<TCharacterSet> Characters = {};
+    bool FindCharacters = false;
+    bool Columns = false;
 };
 
 // True when converting to the style would change the file: a Ctrl+Z ends it early, a line is
@@ -36,15 +54,14 @@ bool ConversionWouldChange(const TLineBreakCounts& counts, TLineBreakStyle style
 // breaks: it looks at single bytes only at line breaks and where a byte fold would fall.
 class TLineBreakCounter {
 public:
-    // With a character set, Split counts the characters that a byte fold would split.
+    // With a character set, Split counts the characters that a byte fold would split, and lines
+    // are measured as a fold by those characters measures them: a UTF-8 byte-order mark at the
+    // start counts in none, and by columns a UTF-8 line's length is its terminal columns.
     explicit TLineBreakCounter(std::optional<TCharacterSet> characters = {},
-                               std::size_t blockSize = 64 * 1024);
+                               std::size_t blockSize = 64 * 1024, bool columns = false);
 
     // The next bytes of the file.
     void Count(const std::uint8_t* data, std::size_t size);
-    // Reads the open file from where it stands to its end; a pipe, a terminal or a socket is
-    // waited on until its writer ends it, as a conversion waits. Raises EInOutError.
-    void CountAll(int descriptor, bool waits);
     // The end of the file, and the counts.
     TLineBreakCounts Finish();
 
@@ -64,9 +81,14 @@ private:
     bool SplitsBefore(const std::uint8_t* fold, const std::uint8_t* stretchBegin,
                       const std::uint8_t* end, bool atEnd) const noexcept;
     void NoteLeadBytes(const std::uint8_t* bytes, std::size_t length) noexcept;
+    std::int64_t ColumnsOf(const std::uint8_t* begin, const std::uint8_t* stretchEnd,
+                           const std::uint8_t* end, bool atEnd) noexcept;
     void EndLine() noexcept;
 
     std::optional<TCharacterSet> FCharacters;
+    bool FColumns = false;        // UTF-8 lines measured in columns
+    std::size_t FSkipBytes = 0;   // of a character measured already, behind the last range
+    std::int64_t FUncounted = 0;  // bytes of the current line that count in its length not
     TLineBreakCounts FCounts;
     TBlockBuffer FBuffer;
     std::size_t FKept = 0;     // bytes kept at the start of the buffer
@@ -74,11 +96,14 @@ private:
     std::int64_t FOffset = 0;  // where the first uncounted byte stands in the file
     std::int64_t FLine = 0;    // bytes on the current line
     bool FAfterCarriageReturn = false;
-    bool FLeadRunOdd = false;  // Shift-JIS: as the converter keeps it
+    std::int64_t FLineBytes = 0;  // bytes on the current line, where FLine counts columns
+    bool FLineHasBytes = false;   // a line of no columns is a line all the same
+    bool FLeadRunOdd = false;     // Shift-JIS: as the converter keeps it
 };
 
-// The counts of a named file or of standard input, read to its end. Raises EInOutError.
-TLineBreakCounts CountLineBreaks(std::string_view name, std::optional<TCharacterSet> characters);
-TLineBreakCounts CountStandardInputLineBreaks(std::optional<TCharacterSet> characters);
+// The counts of a named file or of standard input, read to its end; a pipe, a terminal or a
+// socket is waited on until its writer ends it, as a conversion waits. Raises EInOutError.
+TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& settings);
+TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings);
 
 }  // namespace kalvento

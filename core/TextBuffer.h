@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "core/FoldWidth.h"
+
 namespace kalvento {
 
 // The window's readers and writers move bytes to and from the system in blocks of at most this
@@ -22,7 +24,7 @@ inline constexpr std::size_t ScanSlack = 16;
 // The conversion copies a stretch of at most this many ordinary bytes (one folded line) straight
 // into the writer's buffer, even where it goes past the block; the writer then hands over the
 // full block and keeps the rest.
-inline constexpr std::size_t LongestStretch = 80;
+inline constexpr std::size_t LongestStretch = FoldWidth;
 
 // The memory of one block and a few bytes behind it, zeroed. It starts on a page: the system
 // copies a block fastest when it starts on a cache line and does not cross a page needlessly,

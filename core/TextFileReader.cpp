@@ -105,7 +105,7 @@ void TTextFileReader::Refill() {
     FBuffer[FCount] = EndMark;
 }
 
-std::span<const std::uint8_t> TTextFileReader::TakeRun() {
+std::span<const std::uint8_t> TTextFileReader::PeekRun() {
     if (PeekByte() == EndMark) {
         return {};
     }
@@ -113,9 +113,13 @@ std::span<const std::uint8_t> TTextFileReader::TakeRun() {
     // The sentinel behind the valid bytes stops the search at the end of the block.
     const auto* const end =
         static_cast<const std::uint8_t*>(std::memchr(start, EndMark, FCount + 1 - FPosition));
-    const auto length = static_cast<std::size_t>(end - start);
-    FPosition += length;
-    return {start, length};
+    return {start, static_cast<std::size_t>(end - start)};
+}
+
+std::span<const std::uint8_t> TTextFileReader::TakeRun() {
+    const std::span<const std::uint8_t> run = PeekRun();
+    FPosition += run.size();
+    return run;
 }
 
 bool TTextFileReader::HasBytesAfterEndMark() {

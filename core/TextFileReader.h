@@ -46,6 +46,9 @@ public:
         return byte;
     }
 
+    // The bytes TakeRun would take now, left where they are.
+    std::span<const std::uint8_t> PeekRun();
+
     // For a conversion: takes every byte buffered from the read position up to the next EndMark
     // or the end of the block, refilling first when the buffer is used up. The bytes count as
     // read. Empty at the end of input, and from then on. ScanSlack bytes behind the run can be

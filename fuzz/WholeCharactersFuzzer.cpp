@@ -1,9 +1,10 @@
 // Folding by whole characters, checked against what must hold of every output, with the tests'
-// own decoder: no line over 80 bytes; no CR or LF but in the chosen line break; the ordinary bytes
-// unchanged and in order; every valid character of the input whole on one line; a fold only
-// where the next character would not fit; and the run-based path, in blocks and with budgets of
-// every size, giving the bytes of the rule. The first byte picks the convention and the
-// encoding, the second the block size, the third the budget; the rest is the input up to its
+// own decoder: no line over 80 bytes (by columns, 80 columns); no CR or LF but in the chosen line
+// break; the ordinary bytes unchanged and in order; every valid character of the input whole on
+// one line; a fold only where the next character would not fit; a UTF-8 byte-order mark at the
+// start in no line; and the run-based path, in blocks and with budgets of every size, giving the
+// bytes of the rule. The first byte picks the convention and the way (UTF-8, Shift-JIS, UTF-8 by
+// columns), the second the block size, the third the budget; the rest is the input up to its
 // first Ctrl+Z.
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CharacterColumns.h"
 #include "core/LineBreakConverter.h"
 #include "fuzz/ConversionFuzzInput.h"
 #include "fuzz/FuzzCheck.h"
@@ -27,22 +29,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const TLineBreakStyle style = fuzzInput->Style;
-    const bool shiftJis = fuzzInput->MoreChoice % 2 == 1;
+    const bool shiftJis = fuzzInput->MoreChoice % 3 == 1;
+    const bool columns = fuzzInput->MoreChoice % 3 == 2;
     const TCharacterSet characters = shiftJis ? TCharacterSet::ShiftJis : TCharacterSet::Utf8;
     const std::size_t block = fuzzInput->Block;
     const std::int64_t budget = fuzzInput->Budget;
     const std::string_view input = fuzzInput->Text;
     const std::string_view lineBreak = LineBreakSequence(style);
 
-    const std::string output = testing::ConvertWholeCharacters(input, style, characters);
-    KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(input, style, block, budget, characters) == output);
+    const std::string output = testing::ConvertWholeCharacters(input, style, characters, columns);
+    KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(input, style, block, budget, characters, columns) ==
+                        output);
 
-    // The ordinary bytes of the input; by each, the length of the valid character it begins (0
-    // inside a character) and whether the input has a line break just before it.
+    // The ordinary bytes of the input; by each, the width of the valid character it begins (its
+    // bytes, or by columns its columns; 0 inside a character), whether it begins one, and whether
+    // the input has a line break just before it.
     std::string ordinary;
-    std::vector<std::size_t> characterLength;
+    std::vector<std::size_t> width;
+    std::vector<bool> begins;
     std::vector<bool> breakBefore;
     bool pendingBreak = false;
+    const bool mark = !shiftJis && input.starts_with("\xEF\xBB\xBF");
     for (std::size_t at = 0; at < input.size();) {
         if (IsBreakByte(input[at])) {
             pendingBreak = true;
@@ -50,8 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const std::size_t length = testing::OracleCharacterLength(input, at, shiftJis);
+        std::size_t columnsTaken = length;
+        if (mark && at == 0) {
+            columnsTaken = 0;  // the byte-order mark that begins the input
+        } else if (columns && length > 1) {
+            columnsTaken = static_cast<std::size_t>(Utf8CharacterColumns(
+                reinterpret_cast<const std::uint8_t*>(input.data()) + at, length));
+        }
         for (std::size_t i = 0; i < length; ++i) {
-            characterLength.push_back(i == 0 ? length : 0);
+            width.push_back(i == 0 ? columnsTaken : 0);
+            begins.push_back(i == 0);
             breakBefore.push_back(i == 0 && pendingBreak);
         }
         pendingBreak = false;
@@ -68,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < output.size();) {
         if (output.compare(i, lineBreak.size(), lineBreak) == 0) {
             if (next < ordinary.size() && !breakBefore[next] && !breakSeen) {
-                KALVENTO_FUZZ_CHECK(next > 0 && characterLength[next] != 0);
-                KALVENTO_FUZZ_CHECK(column + characterLength[next] > 80);
+                KALVENTO_FUZZ_CHECK(next > 0 && begins[next]);
+                KALVENTO_FUZZ_CHECK(column + width[next] > 80);
             }
             breakSeen = true;
             column = 0;
@@ -78,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         KALVENTO_FUZZ_CHECK(!IsBreakByte(output[i]));
         KALVENTO_FUZZ_CHECK(next < ordinary.size() && output[i] == ordinary[next]);
-        KALVENTO_FUZZ_CHECK(++column <= 80);
+        column += width[next];
+        KALVENTO_FUZZ_CHECK(column <= 80);
         breakSeen = false;
         ++next;
         ++i;

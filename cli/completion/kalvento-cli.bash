@@ -27,7 +27,7 @@ _kalvento_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--to= --yes --force --auto --in-place --preserve --quiet
-            --whole-characters --encoding= --analyse --name --info --check --help
+            --whole-characters --columns --encoding= --analyse --name --info --check --help
             --version --' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

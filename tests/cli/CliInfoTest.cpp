@@ -18,6 +18,7 @@
 #include "tests/cli/CliRun.h"
 #include "tests/support/CharacterOracle.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/ConvertWhole.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvento {
@@ -48,7 +49,15 @@ std::string ShiftJisOf(const std::string& utf8) {
     return out;
 }
 
-std::string InfoLine(const std::string& name, const TLineBreakCounts& c, bool split) {
+// The line --info prints for a text: its counts, then what the text is, up to its first Ctrl+Z.
+std::string X(std::size_t count) {
+    return std::string(count, 'x');
+}
+
+std::string InfoLine(const std::string& name, const std::string& bytes, const TLineBreakCounts& c,
+                     bool split) {
+    const testing::TOracleEncoding found =
+        testing::OracleEncoding(bytes.substr(0, bytes.find('\x1A')));
     std::string line = name + " crlf=" + std::to_string(c.CrLf) + " lf=" + std::to_string(c.Lf) +
                        " cr=" + std::to_string(c.Cr) + " lines=" + std::to_string(c.Lines) +
                        " longest=" + std::to_string(c.Longest) +
@@ -59,7 +68,11 @@ std::string InfoLine(const std::string& name, const TLineBreakCounts& c, bool sp
     if (split) {
         line += " split=" + std::to_string(c.Split);
     }
-    return line + "\n";
+    line += std::string(" encoding=") + (found.Ascii                  ? "ascii"
+                                         : found.InvalidUtf8 == 0     ? "utf-8"
+                                         : found.InvalidShiftJis == 0 ? "shift_jis"
+                                                                      : "unknown");
+    return line + (found.Utf8Mark ? " bom=utf-8\n" : "\n");
 }
 
 class CliInfoTest : public ::testing::Test {
@@ -99,7 +112,8 @@ TEST_F(CliInfoTest, CountsAreThoseMadeByteByByte) {
     std::string expectedWhole;
     for (const TFile& file : Files) {
         names.push_back(file.Name);
-        expected += InfoLine(file.Name, testing::OracleCounts(file.Bytes, std::nullopt), false);
+        expected +=
+            InfoLine(file.Name, file.Bytes, testing::OracleCounts(file.Bytes, std::nullopt), false);
     }
     std::vector<std::string> arguments = {"--info"};
     arguments.insert(arguments.end(), names.begin(), names.end());
@@ -113,9 +127,55 @@ TEST_F(CliInfoTest, CountsAreThoseMadeByteByByte) {
             file.ShiftJis ? TCharacterSet::ShiftJis : TCharacterSet::Utf8;
         const TProgramResult whole =
             RunCli(Dir, {"-Iw", "-e", file.ShiftJis ? "cp932" : "utf-8", file.Name});
-        EXPECT_EQ(whole.Out,
-                  InfoLine(file.Name, testing::OracleCounts(file.Bytes, characters), true));
+        EXPECT_EQ(whole.Out, InfoLine(file.Name, file.Bytes,
+                                      testing::OracleCounts(file.Bytes, characters), true));
     }
+}
+
+// Without --encoding, each file is folded and counted by what it is: UTF-8 where it is valid, else
+// Shift-JIS, else the locale's (UTF-8 here), with a warning that counts the bytes of no character.
+// --columns folds and measures UTF-8 lines in terminal columns.
+TEST_F(CliInfoTest, WholeCharactersOfEachFilesOwnEncoding) {
+    Files.push_back({"broken.txt", X(70) + "\xE3\x81\x82\xFF\xFE" + X(20) + "\n", false});
+    Dir.Write("broken.txt", Files.back().Bytes);
+    for (const TFile& file : Files) {
+        SCOPED_TRACE(file.Name);
+        const std::string text = file.Bytes.substr(0, file.Bytes.find('\x1A'));
+        const testing::TOracleEncoding found = testing::OracleEncoding(text);
+        const TCharacterSet characters = found.InvalidUtf8 == 0       ? TCharacterSet::Utf8
+                                         : found.InvalidShiftJis == 0 ? TCharacterSet::ShiftJis
+                                                                      : TCharacterSet::Utf8;
+        const std::int64_t invalid =
+            characters == TCharacterSet::Utf8 ? found.InvalidUtf8 : found.InvalidShiftJis;
+        const std::string warning =
+            invalid == 0 ? ""
+                         : "kalvento-cli: " + file.Name + ": warning: " + std::to_string(invalid) +
+                               " bytes are no UTF-8 character; each counts alone\n";
+        const TProgramResult info = RunCli(Dir, {"-Iw", file.Name}, TLanguage::English);
+        EXPECT_EQ(info.Out, InfoLine(file.Name, file.Bytes,
+                                     testing::OracleCounts(file.Bytes, characters), true));
+        EXPECT_EQ(info.Err, warning);
+        const TProgramResult converted =
+            RunCli(Dir, {"-qyw", file.Name, "out.txt"}, TLanguage::English);
+        EXPECT_EQ(converted.Err, warning);
+        EXPECT_EQ(ReadBytes(Dir.Path("out.txt")),
+                  testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos, characters));
+        if (characters == TCharacterSet::Utf8) {
+            const TProgramResult columns = RunCli(Dir, {"-I", "--columns", file.Name});
+            EXPECT_EQ(columns.Out,
+                      InfoLine(file.Name, file.Bytes,
+                               testing::OracleCounts(file.Bytes, characters, true), true));
+            ASSERT_EQ(RunCli(Dir, {"-qy", "--columns", file.Name, "out.txt"}).Status, 0);
+            EXPECT_EQ(
+                ReadBytes(Dir.Path("out.txt")),
+                testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos, characters, true));
+        }
+    }
+    // A forced encoding warns as well: the Shift-JIS help read as UTF-8.
+    const TProgramResult forced =
+        RunCli(Dir, {"-c", "-w", "-e", "utf-8", "help-sjis.txt"}, TLanguage::English);
+    EXPECT_NE(forced.Err.find("kalvento-cli: help-sjis.txt: warning: "), std::string::npos)
+        << forced.Err;
 }
 
 TEST_F(CliInfoTest, CheckSaysWhatConvertingWouldSay) {
@@ -179,7 +239,8 @@ TEST(CliFifo, CheckAndInfoWaitForTheWriter) {
             EXPECT_EQ(result.Out, "fifo\n");
         } else {
             EXPECT_EQ(result.Status, 0) << result.Err;
-            EXPECT_EQ(result.Out, "fifo crlf=0 lf=2 cr=0 lines=2 longest=3 over80=0\n");
+            EXPECT_EQ(result.Out,
+                      "fifo crlf=0 lf=2 cr=0 lines=2 longest=3 over80=0 encoding=ascii\n");
         }
     }
 }

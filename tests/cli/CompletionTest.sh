@@ -50,7 +50,7 @@ all=" $(offers kalvento-cli --) "
 zsh -n "$zsh_completion" || fail "zsh cannot read $zsh_completion"
 for option in $(LC_ALL=C "$program" --help | grep -oE -- '--[a-z][-a-z]*' | sort -u); do
     [[ $all == *" $option "* || $all == *" $option= "* ]] || fail "--help has $option, the completion does not"
-    [ "$option" = -- ] || grep -qE -- "[{,]$option[=+]?[}']" "$zsh_completion" ||
+    [ "$option" = -- ] || grep -qE -- "['{,]$option[=+]?[[}']" "$zsh_completion" ||
         fail "--help has $option, the zsh completion does not"
 done
 exit $((failures > 0))

@@ -24,8 +24,8 @@ namespace {
 using testing::OracleCounts;
 
 TLineBreakCounts CountInBlocks(const std::string& text, std::optional<TCharacterSet> characters,
-                               std::size_t block) {
-    TLineBreakCounter counter(characters, block);
+                               std::size_t block, bool columns = false) {
+    TLineBreakCounter counter(characters, block, columns);
     for (std::size_t at = 0; at < text.size(); at += block) {
         const std::string piece = text.substr(at, block);
         counter.Count(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
@@ -43,15 +43,17 @@ struct TCountCase {
     std::string Text;
     std::optional<TCharacterSet> Characters;
     TLineBreakCounts Expected;
+    bool Columns = false;
 };
 
 class LineBreakCountsTest : public ::testing::TestWithParam<TCountCase> {};
 
 TEST_P(LineBreakCountsTest, CountsTheWholeFile) {
     const TCountCase& c = GetParam();
-    EXPECT_EQ(OracleCounts(c.Text, c.Characters), c.Expected) << "the oracle itself";
+    EXPECT_EQ(OracleCounts(c.Text, c.Characters, c.Columns), c.Expected) << "the oracle itself";
     for (const std::size_t block : {1, 2, 3, 4, 7, 127, 65536}) {
-        EXPECT_EQ(CountInBlocks(c.Text, c.Characters, block), c.Expected) << "blocks of " << block;
+        EXPECT_EQ(CountInBlocks(c.Text, c.Characters, block, c.Columns), c.Expected)
+            << "blocks of " << block;
     }
 }
 
@@ -125,7 +127,28 @@ INSTANTIATE_TEST_SUITE_P(
                        return X(1) + line;  // one byte ahead: every fold splits a pair
                    }(),
                    ShiftJis,
-                   {.Lines = 1, .Longest = 163, .Over80 = 1, .Split = 2}}),
+                   {.Lines = 1, .Longest = 163, .Over80 = 1, .Split = 2}},
+        // A byte-order mark is no part of a line to a fold by characters; to the byte fold it is.
+        TCountCase{"ByteOrderMarkInNoLineByCharacters",
+                   "\xEF\xBB\xBF" + X(80),
+                   Utf8,
+                   {.Lines = 1, .Longest = 80}},
+        TCountCase{"ByteOrderMarkInTheByteFoldsLine",
+                   "\xEF\xBB\xBF" + X(80),
+                   std::nullopt,
+                   {.Lines = 1, .Longest = 83, .Over80 = 1}},
+        // By columns: 41 wide characters are 82 columns, 123 bytes.
+        TCountCase{"WideCharactersByColumns",
+                   [] {
+                       std::string line;
+                       for (int i = 0; i < 41; ++i) {
+                           line += "\xE3\x81\x82";
+                       }
+                       return line + "\n" + X(3) + "\xCC\x81";  // a combining mark takes none
+                   }(),
+                   Utf8,
+                   {.Lf = 1, .Lines = 2, .Longest = 82, .Over80 = 1, .Split = 1},
+                   true}),
     testing::TCaseName());
 
 // Text number n of a fixed series: n % 40 awkward pieces (breaks of every kind, Ctrl+Z, whole
@@ -134,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string AwkwardText(std::uint32_t n) {
     const std::string pieces[] = {
         "\r\n", "\r",  "\n",  "\x1A", "\x82\xA0", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
-        "\xC3", X(37), X(79), X(80),  "y"};
+        "\xC3", X(37), X(79), X(80),  "y",        "\xEF\xBB\xBF", "\xCC\x81"};
     std::string text;
     for (std::uint32_t state = n, i = 0; i < n % 40; ++i) {
         state = state * 1103515245 + 12345;
@@ -144,19 +167,27 @@ std::string AwkwardText(std::uint32_t n) {
 }
 
 // Texts of every awkward kind, against the plain count and against a real conversion: --check's
-// verdict is what converting and comparing the bytes would say.
+// verdict is what converting (by bytes, by characters, by columns) and comparing would say.
 TEST(LineBreakCounts, AgreeWithThePlainCountAndWithConverting) {
+    struct TWay {
+        std::optional<TCharacterSet> Characters;
+        bool Columns;
+    };
     for (std::uint32_t n = 1; n <= 600; ++n) {
         const std::string text = AwkwardText(n);
-        for (const std::optional<TCharacterSet> characters :
-             {std::optional<TCharacterSet>(), std::optional(Utf8), std::optional(ShiftJis)}) {
-            const TLineBreakCounts counts = CountInBlocks(text, characters, 1 + n % 9);
-            ASSERT_EQ(counts, OracleCounts(text, characters)) << "text " << n;
+        const std::string_view converted = std::string_view(text).substr(0, text.find('\x1A'));
+        for (const TWay way : {TWay{std::nullopt, false}, TWay{Utf8, false}, TWay{ShiftJis, false},
+                               TWay{Utf8, true}}) {
+            const TLineBreakCounts counts =
+                CountInBlocks(text, way.Characters, 1 + n % 9, way.Columns);
+            ASSERT_EQ(counts, OracleCounts(text, way.Characters, way.Columns)) << "text " << n;
             for (const TLineBreakStyle style :
                  {TLineBreakStyle::MsDos, TLineBreakStyle::Unix, TLineBreakStyle::Macintosh}) {
-                const std::string converted = testing::ConvertWhole(
-                    std::string_view(text).substr(0, text.find('\x1A')), style);
-                ASSERT_EQ(ConversionWouldChange(counts, style), converted != text) << "text " << n;
+                const std::string output = way.Characters
+                                               ? testing::ConvertWholeCharacters(
+                                                     converted, style, *way.Characters, way.Columns)
+                                               : testing::ConvertWhole(converted, style);
+                ASSERT_EQ(ConversionWouldChange(counts, style), output != text) << "text " << n;
             }
         }
     }

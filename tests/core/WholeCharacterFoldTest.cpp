@@ -1,7 +1,8 @@
 // Folding by whole characters: a character that would end past byte 80 begins the next line, in
 // UTF-8 and in Shift-JIS, for characters of every length at bytes 79 to 81; a byte that belongs to
-// no valid character counts alone, as in a byte fold. The run-based path must give the same
-// bytes as the rule however the input is cut into blocks.
+// no valid character counts alone, as in a byte fold. By columns, a wide character takes two and
+// a combining mark none. The run-based path must give the same bytes as the rule however the
+// input is cut into blocks.
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,19 @@ struct TWholeCase {
     TCharacterSet Characters;
     std::string Input;
     std::string Expected;  // with LF line breaks
+    bool Columns = false;
 };
 
 class WholeCharacterFoldTest : public ::testing::TestWithParam<TWholeCase> {};
 
 TEST_P(WholeCharacterFoldTest, KeepsEveryCharacterWhole) {
     const TWholeCase& c = GetParam();
-    EXPECT_EQ(ConvertWholeCharacters(c.Input, TLineBreakStyle::Unix, c.Characters), c.Expected);
+    EXPECT_EQ(ConvertWholeCharacters(c.Input, TLineBreakStyle::Unix, c.Characters, c.Columns),
+              c.Expected);
     for (const std::size_t block : {1, 2, 3, 127, 128, 129, 65536}) {
         for (const std::int64_t budget : {1, 4096}) {
-            EXPECT_EQ(ConvertInRuns(c.Input, TLineBreakStyle::Unix, block, budget, c.Characters),
+            EXPECT_EQ(ConvertInRuns(c.Input, TLineBreakStyle::Unix, block, budget, c.Characters,
+                                    c.Columns),
                       c.Expected)
                 << "blocks of " << block << ", budget " << budget;
         }
@@ -49,6 +53,17 @@ const std::string E = "\xC3\xA9";              // é, two bytes
 const std::string A = "\xE3\x81\x82";          // あ, three bytes
 const std::string Smile = "\xF0\x9F\x98\x80";  // U+1F600, four bytes
 const std::string SjisA = "\x82\xA0";          // あ in Shift-JIS
+const std::string Mark = "\xEF\xBB\xBF";       // the UTF-8 byte-order mark
+const std::string Acute = "\xCC\x81";          // U+0301, a combining mark
+const std::string HalfA = "\xEF\xBD\xB1";      // ｱ, half-width katakana, one column
+
+std::string Times(const std::string& text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WholeCharacterFoldTest,
@@ -95,7 +110,25 @@ INSTANTIATE_TEST_SUITE_P(
         TWholeCase{"ShiftJisLowTrailAt80", ShiftJis, X(78) + "\x95\x5C" + "z",  // 表
                    X(78) + "\x95\x5C\nz"},
         TWholeCase{"ShiftJisHalfWidthKatakanaIsOneByte", ShiftJis, X(79) + "\xB1\xB2",
-                   X(79) + "\xB1\n\xB2"}),
+                   X(79) + "\xB1\n\xB2"},
+        TWholeCase{"ByteOrderMarkCountsInNoLine", Utf8, Mark + X(80) + "y", Mark + X(80) + "\ny"},
+        TWholeCase{"ByteOrderMarkLaterIsACharacter", Utf8, X(78) + Mark, X(78) + "\n" + Mark},
+        TWholeCase{"ByteOrderMarkByColumns", Utf8, Mark + X(80) + "y", Mark + X(80) + "\ny", true},
+        // By columns: 40 wide characters fill a line of 80 columns, which holds 120 bytes.
+        TWholeCase{"WideCharactersTakeTwoColumns", Utf8, Times(A, 41), Times(A, 40) + "\n" + A,
+                   true},
+        TWholeCase{"WideCharacterFromColumn80", Utf8, X(79) + A, X(79) + "\n" + A, true},
+        TWholeCase{"WideCharacterEndingAtColumn80", Utf8, X(78) + A + "y", X(78) + A + "\ny", true},
+        TWholeCase{"CombiningMarkStaysAtTheLineEnd", Utf8, X(80) + Acute + "y",
+                   X(80) + Acute + "\ny", true},
+        TWholeCase{"HalfWidthKatakanaTakesOneColumn", Utf8, X(79) + HalfA + "y",
+                   X(79) + HalfA + "\ny", true},
+        TWholeCase{"FourByteWideCharacter", Utf8, X(79) + Smile, X(79) + "\n" + Smile, true},
+        TWholeCase{"ByteOfNoCharacterTakesOneColumn", Utf8, X(79) + "\xFF" + "y", X(79) + "\xFF\ny",
+                   true},
+        TWholeCase{"AsciiByColumnsIsTheByteFold", Utf8, X(81), X(80) + "\nx", true},
+        TWholeCase{"ShiftJisColumnsAreItsBytes", ShiftJis, X(79) + SjisA, X(79) + "\n" + SjisA,
+                   true}),
     testing::TCaseName());
 
 // Without multibyte characters at the end of its lines, a text folds as the byte fold does.

@@ -1,7 +1,10 @@
 #include "tests/support/CharacterOracle.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
+
+#include "core/CharacterColumns.h"
 
 namespace kalvento::testing {
 
@@ -47,7 +50,26 @@ std::size_t OracleCharacterLength(std::string_view text, std::size_t at, bool sh
     return valid ? length : 1;
 }
 
-TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet> characters) {
+TOracleEncoding OracleEncoding(std::string_view text) {
+    TOracleEncoding found;
+    found.Utf8Mark = text.starts_with("\xEF\xBB\xBF");
+    for (const bool shiftJis : {false, true}) {
+        for (std::size_t at = 0; at < text.size();) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            const std::size_t length = OracleCharacterLength(text, at, shiftJis);
+            const bool single = byte < 0x80 || (shiftJis && byte >= 0xA1 && byte <= 0xDF);
+            if (length == 1 && !single) {
+                ++(shiftJis ? found.InvalidShiftJis : found.InvalidUtf8);
+            }
+            found.Ascii = found.Ascii && byte < 0x80;
+            at += length;
+        }
+    }
+    return found;
+}
+
+TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet> characters,
+                              bool columns) {
     TLineBreakCounts counts;
     // Split into lines by the converter's rules, keeping where each line starts.
     std::vector<std::pair<std::size_t, std::size_t>> lines;  // start, length
@@ -72,10 +94,28 @@ TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet
     if (start < text.size()) {
         lines.emplace_back(start, text.size() - start);
     }
+    const bool utf8 = characters == TCharacterSet::Utf8;
     for (const auto& [lineStart, length] : lines) {
         ++counts.Lines;
-        counts.Longest = std::max(counts.Longest, static_cast<std::int64_t>(length));
-        counts.Over80 += length > 80 ? 1 : 0;
+        // The line's length as a fold by these characters measures it.
+        std::int64_t measured = static_cast<std::int64_t>(length);
+        if (utf8 && columns) {
+            measured = 0;
+            for (std::size_t at = lineStart; at < lineStart + length;) {
+                const std::size_t characterLength =
+                    OracleCharacterLength(text.substr(0, lineStart + length), at, false);
+                measured += characterLength > 1
+                                ? Utf8CharacterColumns(
+                                      reinterpret_cast<const std::uint8_t*>(text.data()) + at,
+                                      characterLength)
+                                : 1;
+                at += characterLength;
+            }
+        } else if (utf8 && lineStart == 0 && text.starts_with("\xEF\xBB\xBF")) {
+            measured -= 3;  // the byte-order mark counts in no line
+        }
+        counts.Longest = std::max(counts.Longest, measured);
+        counts.Over80 += measured > 80 ? 1 : 0;
         if (!characters) {
             continue;
         }

@@ -12,7 +12,19 @@ namespace kalvento::testing {
 // ranges Unicode allows, or a Shift-JIS pair by its two byte ranges.
 std::size_t OracleCharacterLength(std::string_view text, std::size_t at, bool shiftJis);
 
-// The counts of a whole text, byte by byte, the plain way: what TLineBreakCounter must give.
-TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet> characters);
+// The counts of a whole text, byte by byte, the plain way: what TLineBreakCounter must give. By
+// characters, a UTF-8 byte-order mark at the start counts in no line; by columns, a UTF-8
+// character's length is the columns of the Unicode data (whose table is checked on its own).
+TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet> characters,
+                              bool columns = false);
+
+// What a text is, character by character: what an encoding scan must find.
+struct TOracleEncoding {
+    bool Ascii = true;
+    std::int64_t InvalidUtf8 = 0;
+    std::int64_t InvalidShiftJis = 0;
+    bool Utf8Mark = false;
+};
+TOracleEncoding OracleEncoding(std::string_view text);
 
 }  // namespace kalvento::testing

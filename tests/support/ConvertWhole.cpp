@@ -44,13 +44,18 @@ private:
 }  // namespace
 
 std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style,
-                                   TCharacterSet characters) {
+                                   TCharacterSet characters, bool columns) {
     const std::string_view lineBreak = LineBreakSequence(style);
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(input.data());
     std::string output;
     std::size_t column = 0;
     bool afterCarriageReturn = false;
-    for (std::size_t at = 0; at < input.size();) {
+    std::size_t at = 0;
+    if (characters == TCharacterSet::Utf8 && input.starts_with("\xEF\xBB\xBF")) {
+        output = input.substr(0, 3);
+        at = 3;
+    }
+    for (; at < input.size();) {
         const char byte = input[at];
         if (byte == LF || byte == CR) {
             if (!(byte == LF && afterCarriageReturn)) {
@@ -63,20 +68,25 @@ std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style
         }
         afterCarriageReturn = false;
         const std::size_t length = CharacterLength(characters, bytes + at, input.size() - at, true);
-        if (column + length > TLineBreakConverter::FoldWidth) {
+        const std::size_t width =
+            columns && characters == TCharacterSet::Utf8 && length > 1
+                ? static_cast<std::size_t>(Utf8CharacterColumns(bytes + at, length))
+                : length;
+        if (column + width > TLineBreakConverter::FoldWidth) {
             output += lineBreak;
             column = 0;
         }
         output.append(input.substr(at, length));
-        column += length;
+        column += width;
         at += length;
     }
     return output;
 }
 
 std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
-                          std::int64_t budget, std::optional<TCharacterSet> characters) {
-    TLineBreakConverter converter(style, characters);
+                          std::int64_t budget, std::optional<TCharacterSet> characters,
+                          bool columns) {
+    TLineBreakConverter converter(style, characters, columns);
     TLineBreakConverter reference(style);  // one byte at a time, in step with the runs
     TStringSink sink;
     std::int64_t left = budget;

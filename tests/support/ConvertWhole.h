@@ -17,15 +17,18 @@ namespace kalvento::testing {
 std::string ConvertWhole(std::string_view input, TLineBreakStyle style = TLineBreakStyle::MsDos);
 
 // The whole input folded by characters of the set, by the rule's definition: a character that
-// would end past byte 80 begins the next line; a byte of no valid character counts alone.
+// would end past byte 80 begins the next line; a byte of no valid character counts alone. By
+// columns, a UTF-8 character takes the columns the Unicode data gives it instead of its bytes.
+// A UTF-8 byte-order mark at the start counts in no line.
 std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style,
-                                   TCharacterSet characters);
+                                   TCharacterSet characters, bool columns = false);
 
 // The whole input through the run-based path, as a conversion run drives it: in runs of at most
 // blockSize bytes (the reader's blocks), each converted with the given budget of bytes with
 // output between two rounds of events. Folding bytes, it throws std::logic_error where the path
 // stops at another byte than the byte-at-a-time rule would have spent its budget at.
 std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
-                          std::int64_t budget, std::optional<TCharacterSet> characters = {});
+                          std::int64_t budget, std::optional<TCharacterSet> characters = {},
+                          bool columns = false);
 
 }  // namespace kalvento::testing
