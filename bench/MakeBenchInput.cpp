@@ -1,7 +1,8 @@
 // Writes a deterministic benchmark text: lines of 0 to 300 bytes of ASCII, Japanese UTF-8 and
-// Shift-JIS, ended by CR LF, LF or (unless --no-lone-cr) CR. No control bytes, no 0x1A.
+// Shift-JIS, ended by CR LF, LF or (unless --no-lone-cr) CR. No control bytes, no 0x1A. With
+// --utf-8, a text in valid UTF-8 alone: ASCII and Japanese, lines cut between characters.
 //
-//   kalvento_make_bench_input SIZE_IN_MIB OUTPUT [--no-lone-cr]
+//   kalvento_make_bench_input SIZE_IN_MIB OUTPUT [--no-lone-cr | --utf-8]
 
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t size = std::strtoull(argv[1], nullptr, 10) << 20;
     const bool loneCr = !(argc > 3 && std::strcmp(argv[3], "--no-lone-cr") == 0);
+    const bool utf8 = argc > 3 && std::strcmp(argv[3], "--utf-8") == 0;
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) {
         std::perror(argv[2]);
@@ -58,9 +60,16 @@ int main(int argc, char** argv) {
         line.clear();
         const std::size_t length = sequence.Below(301);
         while (line.size() < length) {
-            line += Pieces[sequence.Below(std::size(Pieces))];
+            const std::uint64_t piece = sequence.Below(std::size(Pieces));
+            if (utf8 && (piece == 3 || piece == 4)) {
+                continue;  // the Shift-JIS pieces
+            }
+            line += Pieces[piece];
         }
         line.resize(length);
+        while (utf8 && !line.empty() && (line.back() & 0x80) != 0) {
+            line.pop_back();  // no character cut in half
+        }
         // A cut may leave half a double-byte character; any byte but CR, LF and 0x1A will do.
         const std::uint64_t kind = sequence.Below(loneCr ? 3 : 2);
         line += kind == 0 ? "\r\n" : kind == 1 ? "\n" : "\r";

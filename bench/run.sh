@@ -52,7 +52,7 @@ quick_seconds_of() {
 
 # Every contender once per round, in turn, so that a slow spell of the machine hits all alike.
 echo "Measuring $rounds rounds on 64 MiB ..." >&2
-contenders=(floor core window tools cli whole check copy cat dos2unix)
+contenders=(floor core window tools cli whole columns check copy cat dos2unix)
 for c in "${contenders[@]}" paints; do : > "$out/$c"; done
 in64=$data/in64.txt
 for _ in $(seq "$rounds"); do
@@ -63,6 +63,7 @@ for _ in $(seq "$rounds"); do
     seconds_of --shell bash "dos2unix < $data/in64-no-lone-cr.txt 2>/dev/null | fold -b -w 80 | unix2dos > $out/tools.txt 2>/dev/null" >> "$out/tools"
     quick_seconds_of -N "$bin/kalvento-cli --yes --to dos $in64 $out/cli.txt" >> "$out/cli"
     quick_seconds_of -N "$bin/kalvento-cli --yes --whole-characters --encoding=utf-8 --to dos $in64 $out/whole.txt" >> "$out/whole"
+    quick_seconds_of -N "$bin/kalvento-cli --yes --columns --encoding=utf-8 --to dos $in64 $out/columns.txt" >> "$out/columns"
     quick_seconds_of -N -i "$bin/kalvento-cli --check --to dos $in64" >> "$out/check"
     quick_seconds_of -N "dd if=$in64 of=$out/copy.txt bs=64k status=none" >> "$out/copy"
     quick_seconds_of --shell bash "cat $in64 > $out/cat.txt" >> "$out/cat"
@@ -171,6 +172,7 @@ r_core=$(round_ratios window core); r_tools=$(round_ratios tools window)
 r_cli_copy=$(round_ratios cli copy); r_cli_cat=$(round_ratios cli cat)
 r_tools_cli=$(round_ratios tools cli); r_dos2unix_cli=$(round_ratios dos2unix cli)
 r_whole_cli=$(round_ratios whole cli); r_check_cli=$(round_ratios check cli)
+r_columns_cli=$(round_ratios columns cli)
 mem_growth=$(awk -v a="$mem256" -v b="$mem1" 'BEGIN { printf "%.2f", (a - b) / 1024 }')
 analyse_ratio=$(ratio "$analyse256" "$analyse1k")
 
@@ -188,6 +190,7 @@ row "dos2unix, fold, unix2dos pipeline / kalvento-cli" "$r_tools_cli" ">= 6" "$(
 row "dos2unix alone / kalvento-cli" "$r_dos2unix_cli" ">= 3" "$(at_least "$r_dos2unix_cli" 3)"
 row "kalvento-cli / cat" "$r_cli_cat" "" ""
 row "kalvento-cli --whole-characters / kalvento-cli" "$r_whole_cli" "<= 1.10" "$(at_most "$r_whole_cli" 1.10)"
+row "kalvento-cli -w --columns / kalvento-cli" "$r_columns_cli" "<= 1.25" "$(at_most "$r_columns_cli" 1.25)"
 row "kalvento-cli --check / kalvento-cli (it writes nothing)" "$r_check_cli" "<= 1" "$(at_most "$r_check_cli" 1)"
 row "dos2unix, fold, unix2dos pipeline / window run" "$r_tools" "" ""
 row "cost per byte, 128-byte blocks, largest / smallest of 1-256 MiB" "$flat_128" "<= 1.25" "$(at_most "$flat_128" 1.25)"
@@ -203,7 +206,7 @@ row "peak memory growth, 256 MiB run over 1 MiB run (MiB)" "$mem_growth" "<= 5" 
 row "analysis time, 256 MiB file / 1 KiB file" "$analyse_ratio" "~ 1" ""
 echo
 echo "Median seconds for 64 MiB: I/O floor $m_floor, core alone $m_core, window $m_window;"
-echo "kalvento-cli $m_cli (--whole-characters $m_whole, --check $m_check), dd bs=64k $m_copy, cat $m_cat,"
+echo "kalvento-cli $m_cli (--whole-characters $m_whole, --columns $m_columns, --check $m_check), dd bs=64k $m_copy, cat $m_cat,"
 echo "dos2unix alone $m_dos2unix;"
 echo "the dos2unix, fold, unix2dos pipeline $m_tools ($oracle)."
 echo "Nanoseconds per input byte, 1 / 64 / 256 MiB: 128-byte blocks $pb_128_1 / $pb_128_64 / $pb_128_256,"

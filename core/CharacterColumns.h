@@ -14,10 +14,8 @@ namespace column_table {
 // Unicode Character Database, by the table made at build time.
 constexpr int CodePointColumns(std::uint32_t codePoint) noexcept {
     if (codePoint < 0x10000) {
-        const std::uint8_t packed =
-            column_table::BmpBlocks[column_table::BmpBlockOf[codePoint >> 8]]
-                                   [(codePoint & 0xFF) >> 2];
-        return packed >> ((codePoint & 3) * 2) & 3;
+        const std::uint8_t block = column_table::BmpBlockColumns[codePoint >> 8];
+        return block != 3 ? block : column_table::BmpColumns[codePoint];
     }
     for (const column_table::TColumnRange& range : column_table::UpperRanges) {
         if (codePoint < range.First) {

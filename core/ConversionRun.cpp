@@ -126,7 +126,7 @@ struct TCopyWatches {
 };
 
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
-               TLineBreakConverter converter, std::optional<std::int64_t> size,
+               TLineBreakConverter& converter, std::optional<std::int64_t> size,
                const TCopyWatches& watches) {
     TProgressSteps progress(size);
     const auto countStoppingByte = [&](bool anotherInRun) {
@@ -422,22 +422,28 @@ TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
             reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
             input = StateOf(reader.Descriptor());
         }
-        TEncodingScan scan;
+        TEncodingScan found;
         bool scanned = false;
         const std::optional<TCharacterSet> characters =
-            FoldingCharacters(reader, settings, scan, scanned);
+            FoldingCharacters(reader, settings, found, scanned);
+        // Over the copy, the bytes of no character are counted of the folding set alone, by the
+        // converter itself where it looks at every character.
+        TLineBreakConverter converter(style, characters, settings.Columns);
+        const bool scanCounts = characters && !scanned && !converter.CountsInvalidBytes();
+        TEncodingScan scan = scanned ? found : TEncodingScan(characters);
         OpenOutput(writer, reader, outputName, settings, replacement.get());
         host.SetStatusText(texts::StatusConverting);
-        CopyBytes(host, reader, writer, TLineBreakConverter(style, characters, settings.Columns),
-                  size,
+        CopyBytes(host, reader, writer, converter, size,
                   {.Text = settings.TextOnly ? &check : nullptr,
-                   .Encoding = characters && !scanned ? &scan : nullptr});
-        if (characters && !scanned) {
+                   .Encoding = scanCounts ? &scan : nullptr});
+        if (scanCounts) {
             scan.Finish();
         }
         TCopyEnd end;
         end.Characters = characters;
-        end.InvalidBytes = characters ? scan.InvalidBytes(*characters) : 0;
+        end.InvalidBytes = !characters             ? 0
+                           : scanned || scanCounts ? scan.InvalidBytes(*characters)
+                                                   : converter.InvalidBytes();
         if (whole) {
             end.LeftAlone =
                 LeftAloneAfterReading(reader, settings.TextOnly ? &check : nullptr, input);

@@ -31,6 +31,63 @@ const std::uint8_t* SkipAscii(const std::uint8_t* next, const std::uint8_t* end)
     return next;
 }
 
+constexpr bool IsContinuation(std::uint8_t byte) noexcept {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The bytes from next on while four of them are at hand, character by character: the fast part
+// of a reading, which leaves the last few bytes to the careful one. Counts as CharacterLength
+// does: a byte of no character alone, and the next byte looked at again.
+const std::uint8_t* ReadUtf8Fast(const std::uint8_t* next, const std::uint8_t* end,
+                                 std::int64_t& invalid) noexcept {
+    while (end - next >= 4) {
+        const std::uint8_t byte = *next;
+        if (byte < 0x80) {
+            next = SkipAscii(next, end - 3);
+            continue;
+        }
+        std::size_t valid = 1;  // the bytes that begin the character as they should
+        std::size_t length = 1;
+        if (byte >= 0xC2 && byte <= 0xF4) {
+            const character_rules::TUtf8Lead lead = character_rules::Utf8Lead(byte);
+            length = lead.Length;
+            if (next[1] >= lead.SecondLow && next[1] <= lead.SecondHigh) {
+                valid = 2;
+                while (valid < length && IsContinuation(next[valid])) {
+                    ++valid;
+                }
+            }
+        }
+        if (valid == length && length > 1) {
+            next += length;
+        } else {
+            // A beginning that breaks off: each of its bytes is no character; the byte that
+            // broke it off may begin one.
+            invalid += static_cast<std::int64_t>(valid);
+            next += valid;
+        }
+    }
+    return next;
+}
+
+const std::uint8_t* ReadShiftJisFast(const std::uint8_t* next, const std::uint8_t* end,
+                                     std::int64_t& invalid) noexcept {
+    while (end - next >= 2) {
+        const std::uint8_t byte = *next;
+        if (byte < 0x80) {
+            next = SkipAscii(next, end - 1);
+            continue;
+        }
+        if (IsShiftJisLead(byte) && IsShiftJisTrail(next[1])) {
+            next += 2;
+            continue;
+        }
+        invalid += IsSingleCharacter(TCharacterSet::ShiftJis, byte) ? 0 : 1;
+        ++next;
+    }
+    return next;
+}
+
 }  // namespace
 
 void TEncodingScan::Read(TReading& reading, TCharacterSet set, const std::uint8_t* data,
@@ -62,6 +119,8 @@ void TEncodingScan::Read(TReading& reading, TCharacterSet set, const std::uint8_
             reading.HeldCount -= length;
         }
     }
+    next = set == TCharacterSet::Utf8 ? ReadUtf8Fast(next, end, reading.Invalid)
+                                      : ReadShiftJisFast(next, end, reading.Invalid);
     for (;;) {
         next = SkipAscii(next, end);
         if (next == end) {
@@ -92,8 +151,12 @@ void TEncodingScan::Look(const std::uint8_t* data, std::size_t size) noexcept {
     }
     FAscii = FAscii && SkipAscii(data, data + size) == data + size;
     if (!FAscii) {
-        Read(FUtf8, TCharacterSet::Utf8, data, size, false);
-        Read(FShiftJis, TCharacterSet::ShiftJis, data, size, false);
+        if (FReadUtf8) {
+            Read(FUtf8, TCharacterSet::Utf8, data, size, false);
+        }
+        if (FReadShiftJis) {
+            Read(FShiftJis, TCharacterSet::ShiftJis, data, size, false);
+        }
     }
 }
 
@@ -102,8 +165,12 @@ void TEncodingScan::Finish() noexcept {
         FMark = TMark::None;
     }
     static constexpr std::uint8_t None[1] = {};
-    Read(FUtf8, TCharacterSet::Utf8, None, 0, true);
-    Read(FShiftJis, TCharacterSet::ShiftJis, None, 0, true);
+    if (FReadUtf8) {
+        Read(FUtf8, TCharacterSet::Utf8, None, 0, true);
+    }
+    if (FReadShiftJis) {
+        Read(FShiftJis, TCharacterSet::ShiftJis, None, 0, true);
+    }
 }
 
 TCharacterSet ChooseCharacterSet(const TEncodingScan& scan, TCharacterSet fallback) noexcept {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/CharacterRules.h"
 
@@ -13,6 +14,10 @@ namespace kalvento {
 // mark. Bytes come in pieces of any size; a character may stand across two.
 class TEncodingScan {
 public:
+    // Reads by both sets, or, to count the bytes of no character of one set alone, by that one.
+    explicit TEncodingScan(std::optional<TCharacterSet> only = {}) noexcept
+        : FReadUtf8(only != TCharacterSet::ShiftJis), FReadShiftJis(only != TCharacterSet::Utf8) {}
+
     void Look(const std::uint8_t* data, std::size_t size) noexcept;
     // The end of the text: a character begun and not finished is no character.
     void Finish() noexcept;
@@ -35,6 +40,8 @@ private:
                      std::size_t size, bool atEnd) noexcept;
 
     enum class TMark : std::uint8_t { Undecided, Found, None };
+    bool FReadUtf8;
+    bool FReadShiftJis;
     TReading FUtf8;
     TReading FShiftJis;
     bool FAscii = true;

@@ -117,6 +117,11 @@ public:
         return ConvertStretches<TFold::ShiftJis>(next, end, budget, sink);
     }
 
+    // By columns, the bytes that belonged to no UTF-8 character, each counted alone: measuring
+    // the columns looks at every character, so the count costs nothing more there.
+    std::int64_t InvalidBytes() const noexcept { return FInvalidBytes; }
+    bool CountsInvalidBytes() const noexcept { return FFold == TFold::Utf8Columns; }
+
     // The end of the input: a character begun at the end of the last run, which no byte will
     // complete now, is written byte by byte, each counting alone.
     template <class TSink>
@@ -258,7 +263,10 @@ private:
         return next;
     }
 
-    // A line of terminal columns: ASCII stretch by stretch, every other character one by one.
+    // A line of terminal columns, stretch by stretch: the characters up to the next line break,
+    // the fold or the end of the budget are measured first and then copied at once. A character
+    // begun at the end of the run waits for the next run. Measuring looks at every character,
+    // so it counts the bytes of none as it goes.
     template <class TSink>
     const std::uint8_t* ConvertColumns(const std::uint8_t* next, const std::uint8_t* end,
                                        std::int64_t& budget, TSink& sink) {
@@ -275,32 +283,90 @@ private:
                 --budget;
                 continue;
             }
-            if (byte < 0x80) {
-                if (FColumn >= FoldWidth) {
-                    sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the fold before this byte
-                    FColumn = 0;
-                }
-                const auto most = static_cast<std::size_t>(std::min<std::int64_t>(
-                    {end - next, static_cast<std::int64_t>(FoldWidth - FColumn), budget}));
-                const std::size_t length = CopyAsciiUpToLineBreak(next, sink.StretchRoom(), most);
-                sink.CommitStretch(length);
-                FColumn += static_cast<int>(length);
-                budget -= static_cast<std::int64_t>(length);
-                FAfterCarriageReturn = false;
-                next += length;
-                continue;
+            const TColumnStretch stretch = MeasureColumns(next, end, budget);
+            for (const std::uint8_t* copied = next; copied != stretch.End;) {
+                const auto piece = static_cast<std::size_t>(
+                    std::min<std::ptrdiff_t>(stretch.End - copied, LongestStretch));
+                std::memcpy(sink.StretchRoom(), copied, piece);
+                sink.CommitStretch(piece);
+                copied += piece;
             }
-            const std::size_t length = CharacterLengthHere(next, end - next, false);
-            if (length == 0) {
+            if (stretch.End != next) {
+                FAfterCarriageReturn = false;
+            }
+            Spend(budget, static_cast<std::size_t>(stretch.End - next));
+            FColumn = stretch.Column;
+            next = stretch.End;
+            if (stretch.Stop == TColumnStop::Fold) {
+                sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the next character begins a line
+                FColumn = 0;
+            } else if (stretch.Stop == TColumnStop::CharacterBegun) {
                 FHeldCount = static_cast<std::size_t>(end - next);  // the rest comes next run
                 std::memcpy(FHeld, next, FHeldCount);
                 return end;
             }
-            AppendCharacter(next, length, sink);
-            Spend(budget, length);
-            next += length;
         }
         return next;
+    }
+
+    // Why a stretch of columns ends: at a line break, the end of the run or of the budget (the
+    // caller knows which), before a character that does not fit, or at a character whose rest
+    // is still to come.
+    enum class TColumnStop : std::uint8_t { Break, Fold, CharacterBegun };
+    struct TColumnStretch {
+        const std::uint8_t* End;
+        int Column;
+        TColumnStop Stop;
+    };
+
+    // The characters from next on that the line takes: ASCII runs found sixteen bytes at a time,
+    // every other character decoded for its columns; a byte of no character takes one.
+    TColumnStretch MeasureColumns(const std::uint8_t* next, const std::uint8_t* end,
+                                  std::int64_t budget) noexcept {
+        int column = FColumn;
+        const std::uint8_t* const start = next;
+        while (next != end && next - start < budget) {
+            const std::uint8_t byte = *next;
+            if (byte == LF || byte == CR) {
+                return {next, column, TColumnStop::Break};
+            }
+            if (byte < 0x80) {
+                if (column >= FoldWidth) {
+                    return {next, column, TColumnStop::Fold};
+                }
+                const std::size_t most = static_cast<std::size_t>(std::min<std::int64_t>(
+                    {end - next, FoldWidth - column, budget - (next - start)}));
+                const std::size_t run = AsciiRunLength(next, most);
+                column += static_cast<int>(run);
+                next += run;
+                continue;
+            }
+            // Most characters of a Japanese text: three bytes, checked and decoded at once.
+            if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && end - next >= 3 &&
+                character_rules::IsUtf8Continuation(next[1]) &&
+                character_rules::IsUtf8Continuation(next[2]) && !FMarkPending) {
+                const int width = CodePointColumns((byte & 0x0Fu) << 12 | (next[1] & 0x3Fu) << 6 |
+                                                   (next[2] & 0x3Fu));
+                if (column + width > FoldWidth) {
+                    return {next, column, TColumnStop::Fold};
+                }
+                column += width;
+                next += 3;
+                continue;
+            }
+            const std::size_t length = CharacterLengthHere(next, end - next, false);
+            if (length == 0) {
+                return {next, column, TColumnStop::CharacterBegun};
+            }
+            const int width = Width(next, length);
+            if (column + width > FoldWidth) {
+                return {next, column, TColumnStop::Fold};
+            }
+            FInvalidBytes += length == 1 ? 1 : 0;
+            column += width;
+            next += length;
+        }
+        return {next, column, TColumnStop::Break};
     }
 
     // How many of the next bytes stay on a line that has room for `room` of them: all, unless a
@@ -371,6 +437,7 @@ private:
     template <class TSink>
     void AppendCharacter(const std::uint8_t* bytes, std::size_t length, TSink& sink) {
         const int width = Width(bytes, length);
+        FInvalidBytes += FFold == TFold::Utf8Columns && length == 1 && bytes[0] >= 0x80 ? 1 : 0;
         if (FColumn + width > FoldWidth) {
             sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the fold before this character
             FColumn = 0;
@@ -411,6 +478,7 @@ private:
     bool FLeadRunOdd = false;
     std::uint8_t FHeld[3] = {};  // a character begun at the end of a run
     std::size_t FHeldCount = 0;
+    std::int64_t FInvalidBytes = 0;  // by columns: the bytes of no character met
 };
 
 }  // namespace kalvento

@@ -45,6 +45,35 @@ inline std::size_t CopyUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
 #endif
 }
 
+// How many of the next `most` bytes are ASCII but CR and LF. It may read up to ScanSlack - 1
+// bytes behind them.
+inline std::size_t AsciiRunLength(const std::uint8_t* from, std::size_t most) noexcept {
+#if defined(__SSE2__)
+    const __m128i carriageReturn = _mm_set1_epi8(0x0D);
+    const __m128i lineFeed = _mm_set1_epi8(0x0A);
+    for (std::size_t length = 0;; length += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn),
+                                                         _mm_cmpeq_epi8(bytes, lineFeed))) |
+                          _mm_movemask_epi8(bytes);
+        if (found != 0) {
+            const std::size_t run =
+                length + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+            return run < most ? run : most;
+        }
+        if (length + 16 >= most) {
+            return most;
+        }
+    }
+#else
+    std::size_t length = 0;
+    while (length < most && from[length] < 0x80 && from[length] != 0x0D && from[length] != 0x0A) {
+        ++length;
+    }
+    return length;
+#endif
+}
+
 // As CopyUpToLineBreak, stopping at a byte that is no ASCII too.
 inline std::size_t CopyAsciiUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
                                           std::size_t most) noexcept {
