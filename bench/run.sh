@@ -36,6 +36,7 @@ make_input 1 in1.txt
 make_input 64 in64.txt
 make_input 256 in256.txt
 make_input 64 in64-no-lone-cr.txt --no-lone-cr
+make_input 64 in64-utf8.txt --utf-8
 printf '%s\r\n' "$(head -c 900 "$data/in1.txt" | tr -d '\r\n')" > "$data/in1k.txt"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -52,7 +53,7 @@ quick_seconds_of() {
 
 # Every contender once per round, in turn, so that a slow spell of the machine hits all alike.
 echo "Measuring $rounds rounds on 64 MiB ..." >&2
-contenders=(floor core window tools cli whole columns check copy cat dos2unix)
+contenders=(floor core window tools cli whole utf8 columns check copy cat dos2unix)
 for c in "${contenders[@]}" paints; do : > "$out/$c"; done
 in64=$data/in64.txt
 for _ in $(seq "$rounds"); do
@@ -63,7 +64,10 @@ for _ in $(seq "$rounds"); do
     seconds_of --shell bash "dos2unix < $data/in64-no-lone-cr.txt 2>/dev/null | fold -b -w 80 | unix2dos > $out/tools.txt 2>/dev/null" >> "$out/tools"
     quick_seconds_of -N "$bin/kalvento-cli --yes --to dos $in64 $out/cli.txt" >> "$out/cli"
     quick_seconds_of -N "$bin/kalvento-cli --yes --whole-characters --encoding=utf-8 --to dos $in64 $out/whole.txt" >> "$out/whole"
-    quick_seconds_of -N "$bin/kalvento-cli --yes --columns --encoding=utf-8 --to dos $in64 $out/columns.txt" >> "$out/columns"
+    # A fold by columns decodes every character: timed on a valid UTF-8 text, against the default
+    # fold of the same text.
+    quick_seconds_of -N "$bin/kalvento-cli --yes --to dos $data/in64-utf8.txt $out/utf8.txt" >> "$out/utf8"
+    quick_seconds_of -N "$bin/kalvento-cli --yes --columns --to dos $data/in64-utf8.txt $out/columns.txt" >> "$out/columns"
     quick_seconds_of -N -i "$bin/kalvento-cli --check --to dos $in64" >> "$out/check"
     quick_seconds_of -N "dd if=$in64 of=$out/copy.txt bs=64k status=none" >> "$out/copy"
     quick_seconds_of --shell bash "cat $in64 > $out/cat.txt" >> "$out/cat"
@@ -172,7 +176,7 @@ r_core=$(round_ratios window core); r_tools=$(round_ratios tools window)
 r_cli_copy=$(round_ratios cli copy); r_cli_cat=$(round_ratios cli cat)
 r_tools_cli=$(round_ratios tools cli); r_dos2unix_cli=$(round_ratios dos2unix cli)
 r_whole_cli=$(round_ratios whole cli); r_check_cli=$(round_ratios check cli)
-r_columns_cli=$(round_ratios columns cli)
+r_columns_cli=$(round_ratios columns utf8)
 mem_growth=$(awk -v a="$mem256" -v b="$mem1" 'BEGIN { printf "%.2f", (a - b) / 1024 }')
 analyse_ratio=$(ratio "$analyse256" "$analyse1k")
 
@@ -190,7 +194,7 @@ row "dos2unix, fold, unix2dos pipeline / kalvento-cli" "$r_tools_cli" ">= 6" "$(
 row "dos2unix alone / kalvento-cli" "$r_dos2unix_cli" ">= 3" "$(at_least "$r_dos2unix_cli" 3)"
 row "kalvento-cli / cat" "$r_cli_cat" "" ""
 row "kalvento-cli --whole-characters / kalvento-cli" "$r_whole_cli" "<= 1.10" "$(at_most "$r_whole_cli" 1.10)"
-row "kalvento-cli -w --columns / kalvento-cli" "$r_columns_cli" "<= 1.25" "$(at_most "$r_columns_cli" 1.25)"
+row "kalvento-cli --columns / kalvento-cli, a UTF-8 text" "$r_columns_cli" "<= 1.25" "$(at_most "$r_columns_cli" 1.25)"
 row "kalvento-cli --check / kalvento-cli (it writes nothing)" "$r_check_cli" "<= 1" "$(at_most "$r_check_cli" 1)"
 row "dos2unix, fold, unix2dos pipeline / window run" "$r_tools" "" ""
 row "cost per byte, 128-byte blocks, largest / smallest of 1-256 MiB" "$flat_128" "<= 1.25" "$(at_most "$flat_128" 1.25)"

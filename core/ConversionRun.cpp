@@ -337,9 +337,22 @@ std::optional<TCharacterSet> FoldingCharacters(TTextFileReader& reader,
         return settings.WholeCharacters;
     }
     if (reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
-        ScanPlainFile(reader.Descriptor(), scan);
+        // UTF-8 first, Shift-JIS only where UTF-8 fails: most files are looked at once.
         scanned = true;
-        return ChooseCharacterSet(scan, *settings.WholeCharacters);
+        scan = TEncodingScan(TCharacterSet::Utf8);
+        ScanPlainFile(reader.Descriptor(), scan);
+        if (scan.Valid(TCharacterSet::Utf8)) {
+            return TCharacterSet::Utf8;
+        }
+        TEncodingScan shiftJis(TCharacterSet::ShiftJis);
+        ScanPlainFile(reader.Descriptor(), shiftJis);
+        if (shiftJis.Valid(TCharacterSet::ShiftJis) ||
+            settings.WholeCharacters == TCharacterSet::ShiftJis) {
+            scan = shiftJis;
+            return shiftJis.Valid(TCharacterSet::ShiftJis) ? TCharacterSet::ShiftJis
+                                                           : *settings.WholeCharacters;
+        }
+        return *settings.WholeCharacters;
     }
     TEncodingScan first;
     const std::span<const std::uint8_t> block = reader.PeekRun();
