@@ -53,7 +53,11 @@ quick_seconds_of() {
 
 # Every contender once per round, in turn, so that a slow spell of the machine hits all alike.
 echo "Measuring $rounds rounds on 64 MiB ..." >&2
+# Every kernel the machine runs, forced one at a time; the plain "cli" takes the best of them.
+kernels=(scalar sse2)
+grep -qw avx2 /proc/cpuinfo && kernels+=(avx2)
 contenders=(floor core window tools cli whole utf8 columns check copy cat dos2unix)
+for k in "${kernels[@]}"; do contenders+=("cli_$k"); done
 for c in "${contenders[@]}" paints; do : > "$out/$c"; done
 in64=$data/in64.txt
 for _ in $(seq "$rounds"); do
@@ -63,6 +67,9 @@ for _ in $(seq "$rounds"); do
     echo "$s" >> "$out/window"; echo "$p" >> "$out/paints"
     seconds_of --shell bash "dos2unix < $data/in64-no-lone-cr.txt 2>/dev/null | fold -b -w 80 | unix2dos > $out/tools.txt 2>/dev/null" >> "$out/tools"
     quick_seconds_of -N "$bin/kalvento-cli --yes --to dos $in64 $out/cli.txt" >> "$out/cli"
+    for k in "${kernels[@]}"; do
+        KALVENTO_KERNEL=$k quick_seconds_of -N "$bin/kalvento-cli --yes --to dos $in64 $out/cli-$k.txt" >> "$out/cli_$k"
+    done
     quick_seconds_of -N "$bin/kalvento-cli --yes --whole-characters --encoding=utf-8 --to dos $in64 $out/whole.txt" >> "$out/whole"
     # A fold by columns decodes every character: timed on a valid UTF-8 text, against the default
     # fold of the same text.
@@ -189,7 +196,10 @@ printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..68})" "----------" "---------"
 row "window run / I/O floor (dd bs=128)" "$r_floor" "<= 1.05" "$(at_most "$r_floor" 1.05)"
 row "core alone / I/O floor (dd bs=128)" "$r_core_floor" "<= 1.05" "$(at_most "$r_core_floor" 1.05)"
 row "window run / core alone" "$r_core" "<= 1.10" "$(at_most "$r_core" 1.10)"
-row "kalvento-cli / plain copy (dd bs=64k)" "$r_cli_copy" "<= 2" "$(at_most "$r_cli_copy" 2)"
+row "kalvento-cli / plain copy (dd bs=64k), the best kernel" "$r_cli_copy" "<= 1.25" "$(at_most "$r_cli_copy" 1.25)"
+for k in "${kernels[@]}"; do
+    row "kalvento-cli / plain copy (dd bs=64k), KALVENTO_KERNEL=$k" "$(round_ratios "cli_$k" copy)" "" ""
+done
 row "dos2unix, fold, unix2dos pipeline / kalvento-cli" "$r_tools_cli" ">= 6" "$(at_least "$r_tools_cli" 6)"
 row "dos2unix alone / kalvento-cli" "$r_dos2unix_cli" ">= 3" "$(at_least "$r_dos2unix_cli" 3)"
 row "kalvento-cli / cat" "$r_cli_cat" "" ""

@@ -13,7 +13,7 @@ if(KALVENTO_HARDENING)
         add_compile_options(-fcf-protection)
     endif()
     # The checked calls need the optimiser, and the sanitizers check the same calls themselves.
-    if(NOT KALVENTO_SANITIZE)
+    if(NOT KALVENTO_SANITIZE AND NOT KALVENTO_BUILD_FUZZERS)
         add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
                             $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
     endif()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Utf8Validation.h"
+
 namespace kalvento {
 
 namespace {
@@ -88,10 +90,22 @@ const std::uint8_t* ReadShiftJisFast(const std::uint8_t* next, const std::uint8_
     return next;
 }
 
+// Where the last character of the bytes begins when it goes on past their end; else their end.
+const std::uint8_t* CompleteCharactersEnd(const std::uint8_t* begin,
+                                          const std::uint8_t* end) noexcept {
+    for (std::size_t back = 1; back <= 3 && end - back >= begin; ++back) {
+        const std::uint8_t byte = end[-static_cast<std::ptrdiff_t>(back)];
+        if (!IsContinuation(byte)) {
+            return character_rules::Utf8Lead(byte).Length > back ? end - back : end;
+        }
+    }
+    return end;
+}
+
 }  // namespace
 
 void TEncodingScan::Read(TReading& reading, TCharacterSet set, const std::uint8_t* data,
-                         std::size_t size, bool atEnd) noexcept {
+                         std::size_t size, bool atEnd) const noexcept {
     const std::uint8_t* next = data;
     const std::uint8_t* const end = data + size;
     // A character held from the last piece, with the bytes of this one that it needs.
@@ -119,8 +133,15 @@ void TEncodingScan::Read(TReading& reading, TCharacterSet set, const std::uint8_
             reading.HeldCount -= length;
         }
     }
-    next = set == TCharacterSet::Utf8 ? ReadUtf8Fast(next, end, reading.Invalid)
-                                      : ReadShiftJisFast(next, end, reading.Invalid);
+    if (set == TCharacterSet::Utf8) {
+        // Most texts are valid throughout: one quick look, and a count only where it fails.
+        const std::uint8_t* const complete = CompleteCharactersEnd(next, end);
+        next = IsValidUtf8(FKernel, next, static_cast<std::size_t>(complete - next))
+                   ? complete
+                   : ReadUtf8Fast(next, end, reading.Invalid);
+    } else {
+        next = ReadShiftJisFast(next, end, reading.Invalid);
+    }
     for (;;) {
         next = SkipAscii(next, end);
         if (next == end) {

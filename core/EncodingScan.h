@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/CharacterRules.h"
+#include "core/Kernels.h"
 
 namespace kalvento {
 
@@ -15,8 +16,11 @@ namespace kalvento {
 class TEncodingScan {
 public:
     // Reads by both sets, or, to count the bytes of no character of one set alone, by that one.
-    explicit TEncodingScan(std::optional<TCharacterSet> only = {}) noexcept
-        : FReadUtf8(only != TCharacterSet::ShiftJis), FReadShiftJis(only != TCharacterSet::Utf8) {}
+    explicit TEncodingScan(std::optional<TCharacterSet> only = {},
+                           TKernel kernel = ChosenKernel()) noexcept
+        : FReadUtf8(only != TCharacterSet::ShiftJis),
+          FReadShiftJis(only != TCharacterSet::Utf8),
+          FKernel(kernel) {}
 
     void Look(const std::uint8_t* data, std::size_t size) noexcept;
     // The end of the text: a character begun and not finished is no character.
@@ -36,12 +40,13 @@ private:
         std::size_t HeldCount = 0;
         std::int64_t Invalid = 0;
     };
-    static void Read(TReading& reading, TCharacterSet set, const std::uint8_t* data,
-                     std::size_t size, bool atEnd) noexcept;
+    void Read(TReading& reading, TCharacterSet set, const std::uint8_t* data, std::size_t size,
+              bool atEnd) const noexcept;
 
     enum class TMark : std::uint8_t { Undecided, Found, None };
     bool FReadUtf8;
     bool FReadShiftJis;
+    TKernel FKernel;
     TReading FUtf8;
     TReading FShiftJis;
     bool FAscii = true;

@@ -12,44 +12,15 @@
 #include "core/CharacterColumns.h"
 #include "core/CharacterRules.h"
 #include "core/FoldWidth.h"
+#include "core/Kernels.h"
 #include "core/LineBreakSearch.h"
 #include "core/LineBreakStyle.h"
 
 namespace kalvento {
 
-// What one input byte becomes: nothing, a line break, the byte, or a line break and the byte.
-// The bytes are packed into one word, first byte lowest.
-class TConvertedBytes {
-public:
-    constexpr TConvertedBytes() = default;
-    constexpr TConvertedBytes(std::uint32_t packed, std::uint32_t size) noexcept
-        : FPacked(packed), FSize(size) {}
-
-    constexpr std::uint32_t Packed() const noexcept { return FPacked; }
-    constexpr std::uint32_t Size() const noexcept { return FSize; }
-    constexpr bool Empty() const noexcept { return FSize == 0; }
-
-    // Appends one more byte behind those held; at most three bytes fit.
-    constexpr TConvertedBytes Plus(std::uint8_t byte) const noexcept {
-        return {FPacked | std::uint32_t{byte} << (8 * FSize), FSize + 1};
-    }
-
-    std::string ToString() const {
-        std::string bytes;
-        for (std::uint32_t i = 0; i < FSize; ++i) {
-            bytes += static_cast<char>(FPacked >> (8 * i) & 0xFF);
-        }
-        return bytes;
-    }
-
-private:
-    std::uint32_t FPacked = 0;
-    std::uint32_t FSize = 0;
-};
-
 // Turns every CR LF, lone CR and lone LF into the chosen line break and folds every line before
-// its 81st byte. It never waits for the next byte to decide. ConvertByte is the rule, one byte
-// at a time; ConvertRun applies the same rule to a run of bytes at once, stretch by stretch.
+// its 81st byte. It never waits for the next byte to decide. ConvertRun applies the rule to a run
+// of bytes at once, stretch by stretch, as if byte by byte (the tests hold it to the rule).
 //
 // Given a character set, the converter keeps characters whole instead (kalvento-cli's
 // --whole-characters): a character that would end past byte 80 begins the next line, and a byte
@@ -64,29 +35,7 @@ public:
 
     explicit TLineBreakConverter(TLineBreakStyle style,
                                  std::optional<TCharacterSet> wholeCharacters = {},
-                                 bool columns = false) noexcept;
-
-    TConvertedBytes ConvertByte(std::uint8_t byte) noexcept {
-        if (byte == LF) {
-            if (std::exchange(FAfterCarriageReturn, false)) {
-                return {};  // the break of this CR LF is out already
-            }
-            // A lone LF, or one after an LF: a line break of its own, so blank lines survive.
-            FColumn = 0;
-            return FBreak;
-        }
-        if (byte == CR) {
-            FAfterCarriageReturn = true;
-            FColumn = 0;
-            return FBreak;
-        }
-        FAfterCarriageReturn = false;
-        if (++FColumn > FoldWidth) {
-            FColumn = 1;  // the fold: this byte begins the next line
-            return FBreak.Plus(byte);
-        }
-        return TConvertedBytes().Plus(byte);
-    }
+                                 bool columns = false, TKernel kernel = ChosenKernel()) noexcept;
 
     // Converts the bytes from next up to end and appends what they become to the sink: its
     // StretchRoom() is where up to LongestStretch + ScanSlack bytes may be written, of which
@@ -98,29 +47,17 @@ public:
     template <class TSink>
     const std::uint8_t* ConvertRun(const std::uint8_t* next, const std::uint8_t* end,
                                    std::int64_t& budget, TSink& sink) {
-        if (FFold == TFold::Bytes) {
-            return ConvertStretches<TFold::Bytes>(next, end, budget, sink);  // the window's way
+        // The loops are compiled once per kernel; which one runs is decided once per run.
+#if defined(KALVENTO_X86_KERNELS)
+        if (FKernel == TKernel::Avx2) {
+            return ConvertRunWith<TAvx2Search>(next, end, budget, sink);
         }
-        // A beginning of the mark held from the last run is completed with the held bytes.
-        if (FHeldCount > 0) [[unlikely]] {
-            next = CompleteHeldCharacter(next, end, budget, sink);
+        if (FKernel == TKernel::Sse2) {
+            return ConvertRunWith<TSse2Search>(next, end, budget, sink);
         }
-        if (FMarkPending) [[unlikely]] {
-            next = ConvertLeadingMark(next, end, budget, sink);
-        }
-        if (FFold == TFold::Utf8) {
-            return ConvertStretches<TFold::Utf8>(next, end, budget, sink);
-        }
-        if (FFold == TFold::Utf8Columns) {
-            return ConvertColumns(next, end, budget, sink);
-        }
-        return ConvertStretches<TFold::ShiftJis>(next, end, budget, sink);
+#endif
+        return ConvertRunWith<TScalarSearch>(next, end, budget, sink);
     }
-
-    // By columns, the bytes that belonged to no UTF-8 character, each counted alone: measuring
-    // the columns looks at every character, so the count costs nothing more there.
-    std::int64_t InvalidBytes() const noexcept { return FInvalidBytes; }
-    bool CountsInvalidBytes() const noexcept { return FFold == TFold::Utf8Columns; }
 
     // The end of the input: a character begun at the end of the last run, which no byte will
     // complete now, is written byte by byte, each counting alone.
@@ -133,14 +70,50 @@ public:
         }
     }
 
+    TKernel Kernel() const noexcept {
+        return FKernel;
+    }
+
+    // By columns, the bytes that belonged to no UTF-8 character, each counted alone: measuring
+    // the columns looks at every character, so the count costs nothing more there.
+    std::int64_t InvalidBytes() const noexcept {
+        return FInvalidBytes;
+    }
+    bool CountsInvalidBytes() const noexcept {
+        return FFold == TFold::Utf8Columns;
+    }
+
 private:
+    template <class TSearch, class TSink>
+    const std::uint8_t* ConvertRunWith(const std::uint8_t* next, const std::uint8_t* end,
+                                       std::int64_t& budget, TSink& sink) {
+        if (FFold == TFold::Bytes) {
+            return ConvertStretches<TFold::Bytes, TSearch>(next, end, budget,
+                                                           sink);  // the window's way
+        }
+        // A beginning of the mark held from the last run is completed with the held bytes.
+        if (FHeldCount > 0) [[unlikely]] {
+            next = CompleteHeldCharacter(next, end, budget, sink);
+        }
+        if (FMarkPending) [[unlikely]] {
+            next = ConvertLeadingMark(next, end, budget, sink);
+        }
+        if (FFold == TFold::Utf8) {
+            return ConvertStretches<TFold::Utf8, TSearch>(next, end, budget, sink);
+        }
+        if (FFold == TFold::Utf8Columns) {
+            return ConvertColumns<TSearch>(next, end, budget, sink);
+        }
+        return ConvertStretches<TFold::ShiftJis, TSearch>(next, end, budget, sink);
+    }
+
     // What a fold keeps whole: bytes, as the window folds, or the characters of a set, counted in
     // bytes or (UTF-8) in columns.
     enum class TFold : std::uint8_t { Bytes, Utf8, ShiftJis, Utf8Columns };
 
     // The stretches of a run; folding whole characters adds a look at the end of each full line.
     // The fold is a template argument, so that each way has a loop of its own with no test of it.
-    template <TFold Fold, class TSink>
+    template <TFold Fold, class TSearch, class TSink>
     const std::uint8_t* ConvertStretches(const std::uint8_t* next, const std::uint8_t* end,
                                          std::int64_t& budget, TSink& sink) {
         constexpr bool Whole = Fold != TFold::Bytes;
@@ -177,7 +150,7 @@ private:
                 next = ConvertCharacterAtLineEnd(next, end, budget, sink);
                 continue;
             }
-            const std::size_t length = CopyUpToLineBreak(next, sink.StretchRoom(), most);
+            const std::size_t length = TSearch::CopyUpToLineBreak(next, sink.StretchRoom(), most);
             std::size_t kept = length;
             bool foldsEarly = false;
             if (Whole && length == most) [[unlikely]] {
@@ -267,7 +240,7 @@ private:
     // the fold or the end of the budget are measured first and then copied at once. A character
     // begun at the end of the run waits for the next run. Measuring looks at every character,
     // so it counts the bytes of none as it goes.
-    template <class TSink>
+    template <class TSearch, class TSink>
     const std::uint8_t* ConvertColumns(const std::uint8_t* next, const std::uint8_t* end,
                                        std::int64_t& budget, TSink& sink) {
         while (next != end && budget > 0) {
@@ -283,7 +256,7 @@ private:
                 --budget;
                 continue;
             }
-            const TColumnStretch stretch = MeasureColumns(next, end, budget);
+            const TColumnStretch stretch = MeasureColumns<TSearch>(next, end, budget);
             for (const std::uint8_t* copied = next; copied != stretch.End;) {
                 const auto piece = static_cast<std::size_t>(
                     std::min<std::ptrdiff_t>(stretch.End - copied, LongestStretch));
@@ -321,6 +294,7 @@ private:
 
     // The characters from next on that the line takes: ASCII runs found sixteen bytes at a time,
     // every other character decoded for its columns; a byte of no character takes one.
+    template <class TSearch>
     TColumnStretch MeasureColumns(const std::uint8_t* next, const std::uint8_t* end,
                                   std::int64_t budget) noexcept {
         int column = FColumn;
@@ -336,7 +310,7 @@ private:
                 }
                 const std::size_t most = static_cast<std::size_t>(std::min<std::int64_t>(
                     {end - next, FoldWidth - column, budget - (next - start)}));
-                const std::size_t run = AsciiRunLength(next, most);
+                const std::size_t run = TSearch::AsciiRunLength(next, most);
                 column += static_cast<int>(run);
                 next += run;
                 continue;
@@ -468,12 +442,12 @@ private:
         FLeadRunOdd = ShiftJisLeadRunOdd(bytes, bytes + length, FLeadRunOdd);
     }
 
-    TConvertedBytes FBreak;
     std::uint8_t FBreakBytes[2] = {};
     std::size_t FBreakSize = 0;
     int FColumn = 0;  // ordinary bytes on the current output line
     bool FAfterCarriageReturn = false;
     TFold FFold = TFold::Bytes;
+    TKernel FKernel = TKernel::Scalar;
     bool FMarkPending = false;  // the input has begun, in UTF-8, with no byte yet
     bool FLeadRunOdd = false;
     std::uint8_t FHeld[3] = {};  // a character begun at the end of a run

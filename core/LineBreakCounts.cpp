@@ -34,8 +34,9 @@ bool ConversionWouldChange(const TLineBreakCounts& counts, TLineBreakStyle style
 }
 
 TLineBreakCounter::TLineBreakCounter(std::optional<TCharacterSet> characters, std::size_t blockSize,
-                                     bool columns)
+                                     bool columns, TKernel kernel)
     : FCharacters(characters),
+      FFindLineBreak(FindLineBreakOf(kernel)),
       FColumns(columns && characters == TCharacterSet::Utf8),
       FBuffer(LookBehind + LookAhead + std::max<std::size_t>(blockSize, 1), ScanSlack) {}
 
@@ -139,7 +140,7 @@ void TLineBreakCounter::CountRange(const std::uint8_t* begin, const std::uint8_t
             continue;
         }
         FAfterCarriageReturn = false;
-        const std::uint8_t* const stretchEnd = FindLineBreak(next, limit);
+        const std::uint8_t* const stretchEnd = FFindLineBreak(next, limit);
         const auto length = static_cast<std::size_t>(stretchEnd - next);
         if (!FCounts.EndMarkAt) {
             if (const void* mark = std::memchr(next, EndMark, length)) {

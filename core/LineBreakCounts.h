@@ -7,6 +7,7 @@
 
 #include "core/CharacterRules.h"
 #include "core/FoldWidth.h"
+#include "core/LineBreakSearch.h"
 #include "core/LineBreakStyle.h"
 #include "core/TextBuffer.h"
 
@@ -58,7 +59,8 @@ public:
     // are measured as a fold by those characters measures them: a UTF-8 byte-order mark at the
     // start counts in none, and by columns a UTF-8 line's length is its terminal columns.
     explicit TLineBreakCounter(std::optional<TCharacterSet> characters = {},
-                               std::size_t blockSize = 64 * 1024, bool columns = false);
+                               std::size_t blockSize = 64 * 1024, bool columns = false,
+                               TKernel kernel = ChosenKernel());
 
     // The next bytes of the file.
     void Count(const std::uint8_t* data, std::size_t size);
@@ -86,6 +88,7 @@ private:
     void EndLine() noexcept;
 
     std::optional<TCharacterSet> FCharacters;
+    TFindLineBreak FFindLineBreak;
     bool FColumns = false;        // UTF-8 lines measured in columns
     std::size_t FSkipBytes = 0;   // of a character measured already, behind the last range
     std::int64_t FUncounted = 0;  // bytes of the current line that count in its length not

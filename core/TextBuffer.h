@@ -16,10 +16,10 @@ inline constexpr std::size_t TextBufferSize = 128;
 // Ctrl+Z ends every input, wherever it stands; reading at the end yields it too.
 inline constexpr std::uint8_t EndMark = 0x1A;
 
-// The conversion reads and writes sixteen bytes at a time, and a run of bytes seldom ends on a
-// multiple of sixteen: every buffer has this much room behind its block, so that the last
-// sixteen bytes of a run may be read, or a copy written, a little past its end.
-inline constexpr std::size_t ScanSlack = 16;
+// The conversion reads and writes up to thirty-two bytes at a time (AVX2), and a run of bytes
+// seldom ends on a multiple of that: every buffer has this much room behind its block, so that
+// the last bytes of a run may be read, or a copy written, a little past its end.
+inline constexpr std::size_t ScanSlack = 32;
 
 // The conversion copies a stretch of at most this many ordinary bytes (one folded line) straight
 // into the writer's buffer, even where it goes past the block; the writer then hands over the

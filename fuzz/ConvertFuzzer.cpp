@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string output = testing::ConvertWhole(input, style);  // throws past three bytes
     // Throws where the run-based path spends its budget at another byte.
-    KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(input, style, block, budget) == output);
+    for (const TKernel kernel : SupportedKernels()) {
+        KALVENTO_FUZZ_CHECK(
+            testing::ConvertInRuns(input, style, block, budget, {}, false, kernel) == output);
+    }
 
     // The input's line breaks (CR LF, lone CR, lone LF) and the folds its long lines need.
     std::size_t inputBreaks = 0;

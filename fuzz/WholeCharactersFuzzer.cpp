@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view lineBreak = LineBreakSequence(style);
 
     const std::string output = testing::ConvertWholeCharacters(input, style, characters, columns);
-    KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(input, style, block, budget, characters, columns) ==
-                        output);
+    for (const TKernel kernel : SupportedKernels()) {
+        KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(input, style, block, budget, characters, columns,
+                                                   kernel) == output);
+    }
 
     // The ordinary bytes of the input; by each, the width of the valid character it begins (its
     // bytes, or by columns its columns; 0 inside a character), whether it begins one, and whether

@@ -4,7 +4,7 @@
 # build/fuzz/fuzz/corpus/; an input that breaks a property is kept as build/fuzz/fuzz/crash-*.
 #
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
-#   targets: ConvertFuzzer DetectFuzzer NameFuzzer WholeCharactersFuzzer
+#   targets: every fuzz/*Fuzzer.cpp (ConvertFuzzer, DetectFuzzer, ...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -13,7 +13,11 @@ install_missing_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 seconds=${1:-600}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(ConvertFuzzer DetectFuzzer NameFuzzer WholeCharactersFuzzer)
+if ((${#targets[@]} == 0)); then
+    for source in fuzz/*Fuzzer.cpp; do
+        targets+=("$(basename "$source" .cpp)")
+    done
+fi
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALVENTO_BUILD_FUZZERS=ON -DKALVENTO_BUILD_TESTS=OFF -DKALVENTO_BUILD_WINDOW=OFF >/dev/null

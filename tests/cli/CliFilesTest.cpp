@@ -12,13 +12,16 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/CoreTexts.h"
 #include "core/FileDescriptor.h"
+#include "core/FileErrors.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
@@ -476,6 +479,78 @@ TEST(CliJapanese, TheTextsAreTheWindowsOwn) {
                   testing::TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::Unix)) +
                   "\nnone.txt: " + testing::TerminalTextOf(texts::AnalysisVerdict(std::nullopt)) +
                   "\n");
+}
+
+// The Japanese catalogue's texts, read from cli/po/ja.po: each msgid with its msgstr.
+std::map<std::string, std::string> JapaneseCatalogue() {
+    std::ifstream file(std::string(KALVENTO_SOURCE_DIR) + "/cli/po/ja.po");
+    std::map<std::string, std::string> texts;
+    std::string id;
+    std::string* filling = nullptr;
+    std::string pending;
+    const auto unquote = [](const std::string& quoted) {
+        std::string text;
+        for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+            if (quoted[i] == '\\' && i + 2 < quoted.size()) {
+                ++i;
+                text += quoted[i] == 'n' ? '\n' : quoted[i];
+            } else {
+                text += quoted[i];
+            }
+        }
+        return text;
+    };
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("msgid ", 0) == 0) {
+            id = unquote(line.substr(6));
+            filling = &id;
+        } else if (line.rfind("msgstr ", 0) == 0) {
+            pending = unquote(line.substr(7));
+            filling = &pending;
+        } else if (!line.empty() && line[0] == '"' && filling != nullptr) {
+            *filling += unquote(line);
+        } else if (line.empty() && filling == &pending) {
+            texts[id] = pending;
+            filling = nullptr;
+        }
+    }
+    if (filling == &pending) {
+        texts[id] = pending;
+    }
+    return texts;
+}
+
+// Where the window has the same message, the Japanese catalogue holds the window's own text:
+// the two are written in two places, and this keeps them equal.
+TEST(CliJapanese, TheCatalogueHoldsTheWindowsTexts) {
+    const std::map<std::string, std::string> catalogue = JapaneseCatalogue();
+    const auto japanese = [&](const std::string& english) {
+        const auto found = catalogue.find(english);
+        return found != catalogue.end() ? found->second : "(missing: " + english + ")";
+    };
+    using testing::TerminalTextOf;
+    EXPECT_EQ(japanese("no input file is given"), TerminalTextOf(texts::InputNameMissing));
+    EXPECT_EQ(japanese("no output file is given"), TerminalTextOf(texts::OutputNameMissing));
+    EXPECT_EQ(japanese("the output file cannot have the input file's name"),
+              TerminalTextOf(texts::SameNames));
+    EXPECT_EQ(japanese("the input file was not found"), TerminalTextOf(texts::InputFileMissing));
+    EXPECT_EQ(japanese("conversion complete"), TerminalTextOf(texts::RunComplete));
+    EXPECT_EQ(japanese("conversion stopped"), texts::StatusStopped);
+    EXPECT_EQ(japanese("MS-DOS (Windows) line breaks"),
+              TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::MsDos)));
+    EXPECT_EQ(japanese("Macintosh line breaks"),
+              TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::Macintosh)));
+    EXPECT_EQ(japanese("UNIX line breaks"),
+              TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::Unix)));
+    EXPECT_EQ(japanese("no line breaks in the first 83 bytes (--info counts the whole file)"),
+              TerminalTextOf(texts::AnalysisVerdict(std::nullopt)));
+    EXPECT_EQ(japanese("file not found"), InOutErrorMessage(FileNotFoundCode));
+    EXPECT_EQ(japanese("invalid file name"), InOutErrorMessage(PathNotFoundCode));
+    EXPECT_EQ(japanese("too many open files"), InOutErrorMessage(TooManyOpenFilesCode));
+    EXPECT_EQ(japanese("access denied"), InOutErrorMessage(AccessDeniedCode));
+    EXPECT_EQ(japanese("I/O error (%d)"), "I/O エラー (%d)");
+    EXPECT_EQ(InOutErrorMessage(99), "I/O エラー (99)");
+    EXPECT_EQ(japanese("cannot open file %s"), FOpenErrorMessage("%s"));
 }
 
 // A Shift-JIS locale gets its texts in Shift-JIS.

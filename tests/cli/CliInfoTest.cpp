@@ -178,6 +178,36 @@ TEST_F(CliInfoTest, WholeCharactersOfEachFilesOwnEncoding) {
         << forced.Err;
 }
 
+// KALVENTO_KERNEL forces a kernel; each gives the same bytes and counts, and one this machine
+// cannot run gives way to one it can.
+TEST_F(CliInfoTest, EveryKernelGivesTheSameBytes) {
+    std::vector<std::string> names = {"readme.md", "help-utf8.txt", "help-sjis.txt", "endmark.txt"};
+    const auto runWith = [&](const std::string& kernel, std::vector<std::string> arguments) {
+        return testing::RunProgram(
+            KALVENTO_CLI_PATH,
+            {.Arguments = std::move(arguments),
+             .Folder = Dir.Path(),
+             .Environment = {"LC_ALL=C.UTF-8", "LANGUAGE=", "KALVENTO_KERNEL=" + kernel}});
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadBytes(Dir.Path(name));
+        const std::string text = bytes.substr(0, bytes.find('\x1A'));
+        for (const std::string kernel : {"scalar", "sse2", "avx2", "none-such"}) {
+            SCOPED_TRACE(kernel);
+            ASSERT_EQ(runWith(kernel, {"-qy", name, "out.txt"}).Status, 0);
+            EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), testing::ConvertWhole(text));
+            ASSERT_EQ(runWith(kernel, {"-qy", "--columns", "-e", "utf-8", name, "out.txt"}).Status,
+                      0);
+            EXPECT_EQ(ReadBytes(Dir.Path("out.txt")),
+                      testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos,
+                                                      TCharacterSet::Utf8, true));
+            EXPECT_EQ(runWith(kernel, {"-I", "-w", name}).Out,
+                      RunCli(Dir, {"-I", "-w", name}, TLanguage::English).Out);
+        }
+    }
+}
+
 TEST_F(CliInfoTest, CheckSaysWhatConvertingWouldSay) {
     for (const char* style : {"dos", "unix", "mac"}) {
         std::string changed;

@@ -241,7 +241,7 @@ struct TStreamCase {
     std::function<TStreamResult(StreamFixture&)> Scenario;
     int Status;
     std::string Output;   // the whole output
-    std::string ErrPart;  // a part of standard error
+    std::string ErrPart;  // a part of standard error; none: it is empty
     bool Prefix = false;  // the output is a beginning of Output, and not empty
 };
 
@@ -260,7 +260,11 @@ TEST_P(StreamTest, NothingIsLostAndAStopAlwaysWorks) {
     } else {
         EXPECT_EQ(result.Output, c.Output);
     }
-    EXPECT_NE(result.Program.Err.find(c.ErrPart), std::string::npos) << result.Program.Err;
+    if (c.ErrPart.empty()) {
+        EXPECT_EQ(result.Program.Err, "");
+    } else {
+        EXPECT_NE(result.Program.Err.find(c.ErrPart), std::string::npos) << result.Program.Err;
+    }
 }
 
 const std::string Stopped = "変換を中止しました。";

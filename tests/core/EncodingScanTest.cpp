@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/EncodingScan.h"
 #include "tests/support/CaseName.h"
@@ -27,13 +29,25 @@ struct TScanCase {
 
 class EncodingScanTest : public ::testing::TestWithParam<TScanCase> {};
 
+// Every kernel here, with pieces of every size.
+std::vector<std::pair<TKernel, std::size_t>> Ways() {
+    std::vector<std::pair<TKernel, std::size_t>> ways;
+    for (const TKernel kernel : SupportedKernels()) {
+        for (const std::size_t piece : {1, 2, 3, 4, 7, 65536}) {
+            ways.emplace_back(kernel, piece);
+        }
+    }
+    return ways;
+}
+
 TEST_P(EncodingScanTest, FindsWhatTheTextIs) {
     const TScanCase& c = GetParam();
     const testing::TOracleEncoding oracle = testing::OracleEncoding(c.Text);
     EXPECT_EQ(oracle.InvalidUtf8, c.InvalidUtf8) << "the oracle itself";
     EXPECT_EQ(oracle.InvalidShiftJis, c.InvalidShiftJis) << "the oracle itself";
-    for (const std::size_t piece : {1, 2, 3, 4, 7, 65536}) {
-        TEncodingScan scan;
+    for (const auto& [kernel, piece] : Ways()) {
+        SCOPED_TRACE(KernelName(kernel));
+        TEncodingScan scan({}, kernel);
         for (std::size_t at = 0; at < c.Text.size(); at += piece) {
             const std::string part = c.Text.substr(at, piece);
             scan.Look(reinterpret_cast<const std::uint8_t*>(part.data()), part.size());

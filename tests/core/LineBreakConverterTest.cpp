@@ -31,13 +31,17 @@ class LineBreakConverterTest : public ::testing::TestWithParam<TConversionCase> 
 constexpr std::size_t BlockSizes[] = {1, 127, 128, 129, 65536};
 constexpr std::int64_t Budgets[] = {1, 3, 1024, 4096};
 
+// Every case by the rule, and by the run-based path of every kernel this machine runs.
 TEST_P(LineBreakConverterTest, ConvertsTheWholeInput) {
     const TConversionCase& c = GetParam();
     EXPECT_EQ(ConvertWhole(c.Input, c.Style), c.Expected);
-    for (const std::size_t block : BlockSizes) {
-        for (const std::int64_t budget : Budgets) {
-            EXPECT_EQ(ConvertInRuns(c.Input, c.Style, block, budget), c.Expected)
-                << "blocks of " << block << ", budget " << budget;
+    for (const TKernel kernel : SupportedKernels()) {
+        for (const std::size_t block : BlockSizes) {
+            for (const std::int64_t budget : Budgets) {
+                EXPECT_EQ(ConvertInRuns(c.Input, c.Style, block, budget, {}, false, kernel),
+                          c.Expected)
+                    << KernelName(kernel) << ", blocks of " << block << ", budget " << budget;
+            }
         }
     }
 }
@@ -104,10 +108,13 @@ TEST(RunBasedConversion, AgreesWithTheRuleAcrossEveryBlockBoundary) {
     const std::string text = AwkwardText(70000);
     for (const TLineBreakStyle style : {MsDos, Unix, Macintosh}) {
         const std::string expected = ConvertWhole(text, style);
-        for (const std::size_t block : BlockSizes) {
-            for (const std::int64_t budget : Budgets) {
-                ASSERT_EQ(ConvertInRuns(text, style, block, budget), expected)
-                    << "blocks of " << block << ", budget " << budget;
+        for (const TKernel kernel : SupportedKernels()) {
+            for (const std::size_t block : BlockSizes) {
+                for (const std::int64_t budget : Budgets) {
+                    ASSERT_EQ(ConvertInRuns(text, style, block, budget, {}, false, kernel),
+                              expected)
+                        << KernelName(kernel) << ", blocks of " << block << ", budget " << budget;
+                }
             }
         }
     }

@@ -24,8 +24,9 @@ namespace {
 using testing::OracleCounts;
 
 TLineBreakCounts CountInBlocks(const std::string& text, std::optional<TCharacterSet> characters,
-                               std::size_t block, bool columns = false) {
-    TLineBreakCounter counter(characters, block, columns);
+                               std::size_t block, bool columns = false,
+                               TKernel kernel = ChosenKernel()) {
+    TLineBreakCounter counter(characters, block, columns, kernel);
     for (std::size_t at = 0; at < text.size(); at += block) {
         const std::string piece = text.substr(at, block);
         counter.Count(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
@@ -51,9 +52,11 @@ class LineBreakCountsTest : public ::testing::TestWithParam<TCountCase> {};
 TEST_P(LineBreakCountsTest, CountsTheWholeFile) {
     const TCountCase& c = GetParam();
     EXPECT_EQ(OracleCounts(c.Text, c.Characters, c.Columns), c.Expected) << "the oracle itself";
-    for (const std::size_t block : {1, 2, 3, 4, 7, 127, 65536}) {
-        EXPECT_EQ(CountInBlocks(c.Text, c.Characters, block, c.Columns), c.Expected)
-            << "blocks of " << block;
+    for (const TKernel kernel : SupportedKernels()) {
+        for (const std::size_t block : {1, 2, 3, 4, 7, 127, 65536}) {
+            EXPECT_EQ(CountInBlocks(c.Text, c.Characters, block, c.Columns, kernel), c.Expected)
+                << KernelName(kernel) << ", blocks of " << block;
+        }
     }
 }
 

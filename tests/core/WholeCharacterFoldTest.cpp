@@ -39,12 +39,14 @@ TEST_P(WholeCharacterFoldTest, KeepsEveryCharacterWhole) {
     const TWholeCase& c = GetParam();
     EXPECT_EQ(ConvertWholeCharacters(c.Input, TLineBreakStyle::Unix, c.Characters, c.Columns),
               c.Expected);
-    for (const std::size_t block : {1, 2, 3, 127, 128, 129, 65536}) {
-        for (const std::int64_t budget : {1, 4096}) {
-            EXPECT_EQ(ConvertInRuns(c.Input, TLineBreakStyle::Unix, block, budget, c.Characters,
-                                    c.Columns),
-                      c.Expected)
-                << "blocks of " << block << ", budget " << budget;
+    for (const TKernel kernel : SupportedKernels()) {
+        for (const std::size_t block : {1, 2, 3, 127, 128, 129, 65536}) {
+            for (const std::int64_t budget : {1, 4096}) {
+                EXPECT_EQ(ConvertInRuns(c.Input, TLineBreakStyle::Unix, block, budget, c.Characters,
+                                        c.Columns, kernel),
+                          c.Expected)
+                    << KernelName(kernel) << ", blocks of " << block << ", budget " << budget;
+            }
         }
     }
 }
@@ -137,9 +139,13 @@ TEST(WholeCharacterFold, IsTheByteFoldForSingleByteText) {
     for (int line = 0; line < 400; ++line) {
         text += X(static_cast<std::size_t>(line % 250)) + (line % 3 == 0 ? "\r\n" : "\n");
     }
-    for (const TCharacterSet characters : {Utf8, ShiftJis}) {
-        EXPECT_EQ(ConvertInRuns(text, TLineBreakStyle::MsDos, 128, 1024, characters),
-                  ConvertWhole(text, TLineBreakStyle::MsDos));
+    for (const TKernel kernel : SupportedKernels()) {
+        for (const TCharacterSet characters : {Utf8, ShiftJis}) {
+            EXPECT_EQ(
+                ConvertInRuns(text, TLineBreakStyle::MsDos, 128, 1024, characters, false, kernel),
+                ConvertWhole(text, TLineBreakStyle::MsDos))
+                << KernelName(kernel);
+        }
     }
 }
 

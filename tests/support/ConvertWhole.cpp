@@ -7,11 +7,12 @@
 
 #include "core/LineBreakConverter.h"
 #include "core/TextBuffer.h"
+#include "tests/support/ByteRule.h"
 
 namespace kalvento::testing {
 
 std::string ConvertWhole(std::string_view input, TLineBreakStyle style) {
-    TLineBreakConverter converter(style);
+    TByteRule converter(style);
     std::string output;
     for (const char byte : input) {
         const TConvertedBytes converted = converter.ConvertByte(static_cast<std::uint8_t>(byte));
@@ -85,9 +86,9 @@ std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style
 
 std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
                           std::int64_t budget, std::optional<TCharacterSet> characters,
-                          bool columns) {
-    TLineBreakConverter converter(style, characters, columns);
-    TLineBreakConverter reference(style);  // one byte at a time, in step with the runs
+                          bool columns, TKernel kernel) {
+    TLineBreakConverter converter(style, characters, columns, kernel);
+    TByteRule reference(style);  // one byte at a time, in step with the runs
     TStringSink sink;
     std::int64_t left = budget;
     for (std::size_t start = 0; start < input.size(); start += blockSize) {

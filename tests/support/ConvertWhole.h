@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/CharacterRules.h"
+#include "core/Kernels.h"
 #include "core/LineBreakStyle.h"
 
 namespace kalvento::testing {
@@ -29,6 +30,6 @@ std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style
 // stops at another byte than the byte-at-a-time rule would have spent its budget at.
 std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
                           std::int64_t budget, std::optional<TCharacterSet> characters = {},
-                          bool columns = false);
+                          bool columns = false, TKernel kernel = ChosenKernel());
 
 }  // namespace kalvento::testing
