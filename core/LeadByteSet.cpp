@@ -43,6 +43,11 @@ TLeadByteSet& StoredSystemSet() noexcept {
     return set;
 }
 
+std::string& StoredSystemCodeset() noexcept {
+    static std::string codeset;
+    return codeset;
+}
+
 }  // namespace
 
 const TLeadByteSet& SystemLeadByteSet() noexcept {
@@ -51,7 +56,12 @@ const TLeadByteSet& SystemLeadByteSet() noexcept {
 
 void FixSystemLeadByteSet() {
     const char* codeset = ::nl_langinfo(CODESET);
-    StoredSystemSet() = LeadByteSetForCodeset(codeset != nullptr ? codeset : "");
+    StoredSystemCodeset() = codeset != nullptr ? codeset : "";
+    StoredSystemSet() = LeadByteSetForCodeset(StoredSystemCodeset());
+}
+
+const std::string& SystemCodeset() noexcept {
+    return StoredSystemCodeset();
 }
 
 }  // namespace kalvento

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kalvento {
@@ -44,7 +45,11 @@ TLeadByteSet LeadByteSetForCodeset(std::string_view codeset);
 const TLeadByteSet& SystemLeadByteSet() noexcept;
 
 // Fixes the process's set once at start-up, from the codeset of the locale that the program has
-// already set (setlocale with LC_CTYPE "").
+// already set (setlocale with LC_CTYPE ""); the codeset's name is kept with it.
 void FixSystemLeadByteSet();
+
+// The codeset that set was chosen by, as nl_langinfo spells it; empty until then. The window
+// converts names with it, whatever a library may do to the locale later.
+const std::string& SystemCodeset() noexcept;
 
 }  // namespace kalvento

@@ -1,5 +1,7 @@
 #include "ui/MessageBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -8,6 +10,8 @@
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QWindow>
+
+#include "ui/WindowPlacement.h"
 
 namespace kalvento {
 
@@ -18,6 +22,16 @@ QString WithLineBreaks(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+// What assistive technologies see of a box: an alert, named by its title, its text as the
+// description.
+QAccessibleInterface* MessageBoxAccessibility(const QString& className, QObject* object) {
+    if (className == QLatin1String("kalvento::TMessageBox") && object != nullptr &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+    }
+    return nullptr;
 }
 
 QRect ScreenArea(const QWidget* owner) {
@@ -74,18 +88,19 @@ QString WrapToWidth(const QString& text, const QFontMetrics& metrics, int width)
     return wrapped.join(QLatin1Char('\n'));
 }
 
-QPoint CentredFrameOrigin(const QSize& client, const QMargins& frame, const QRect& area) {
-    QRect framed(QPoint(), client.grownBy(frame));
-    framed.moveCenter(area.center());
-    return framed.topLeft();
-}
-
 TMessageBox::TMessageBox(QWidget* owner, const QString& caption, const QString& text,
                          QStyle::StandardPixmap icon)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(MessageBoxAccessibility);
+        return true;
+    }();
+    (void)accessible;
     setWindowTitle(caption);
+    setAccessibleName(caption);
+    setAccessibleDescription(WithLineBreaks(text).trimmed());  // without the framing spaces
     setModal(true);
     auto* grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -139,6 +154,12 @@ QPushButton* TMessageBox::Run() {
     move(CentredFrameOrigin(size(), frame, ScreenArea(parentWidget())));
     exec();
     return FClickedButton;
+}
+
+void TMessageBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QAccessibleEvent shown(this, QAccessible::Alert);  // read out at once, as alerts are
+    QAccessible::updateAccessibility(&shown);
 }
 
 void TMessageBox::keyPressEvent(QKeyEvent* event) {

@@ -13,14 +13,10 @@ namespace kalvento {
 // where the line has one, else between two characters.
 QString WrapToWidth(const QString& text, const QFontMetrics& metrics, int width);
 
-// Where a window goes so that its frame, the client with the frame's margins around it, is
-// centred in the area.
-QPoint CentredFrameOrigin(const QSize& client, const QMargins& frame, const QRect& area);
-
 // A modal message box in the classic form: an optional icon beside the text, shown with every
 // line break it holds, and a centred row of buttons in the order they were added. Esc presses
 // the escape button, Enter the focused or default one, a button's access key alone or with Alt
-// presses it; the close box presses none.
+// presses it; the close box presses none. Assistive technologies read it as an alert.
 class TMessageBox : public QDialog {
     Q_OBJECT
 
@@ -36,6 +32,7 @@ public:
     QPushButton* Run();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -9,15 +10,26 @@
 
 #include "ui/DialogStart.h"
 #include "ui/MessageBox.h"
+#include "ui/NameText.h"
 #include "ui/TextViewer.h"
 
 namespace kalvento {
 
 namespace {
 
+// Qt spells file names by its own rule (UTF-8); the fields by the locale's codeset. Both stand
+// for the same bytes.
+QString QtFileName(const QString& fieldText) {
+    return QFile::decodeName(QByteArray::fromStdString(TextToBytes(fieldText)));
+}
+
+QString FieldText(const QString& qtFileName) {
+    return BytesToText(QFile::encodeName(qtFileName).toStdString());
+}
+
 // What the dialog holds when it closes: the chosen name after OK, else the name it began with.
 QString RunFileDialog(QFileDialog& dialog, const QString& initialName) {
-    const TDialogStart start = DialogStartFor(initialName, QDir::currentPath());
+    const TDialogStart start = DialogStartFor(QtFileName(initialName), QDir::currentPath());
     if (!start.Folder.isEmpty()) {
         dialog.setDirectory(start.Folder);
     }
@@ -29,7 +41,7 @@ QString RunFileDialog(QFileDialog& dialog, const QString& initialName) {
         }
     }
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        return dialog.selectedFiles().constFirst();
+        return FieldText(dialog.selectedFiles().constFirst());
     }
     return initialName;
 }
@@ -93,7 +105,7 @@ void TSystemDesktop::ShowTextFile(const QString& path, const QString& workingFol
     // Not through xdg-open: where KALVENTO is the default for text files, that would start a
     // second KALVENTO with the help file as its input.
     StartTextViewer(TXdgDirs::FromEnvironment(QProcessEnvironment::systemEnvironment()), path,
-                    workingFolder, QCoreApplication::applicationFilePath());
+                    workingFolder, QCoreApplication::applicationFilePath(), DesktopTerminal());
 }
 
 }  // namespace kalvento

@@ -182,7 +182,7 @@ QString FindProgram(const QString& program) {
 }
 
 std::optional<TLaunch> LaunchForEntry(const QString& entryPath, const QString& file,
-                                      const QString& ownProgram) {
+                                      const QString& ownProgram, const QString& terminal) {
     const auto groups = ReadKeyFile(entryPath);
     const auto found = groups.find(QStringLiteral("Desktop Entry"));
     if (found == groups.end()) {
@@ -193,9 +193,10 @@ std::optional<TLaunch> LaunchForEntry(const QString& entryPath, const QString& f
         const auto item = entry.find(QString::fromLatin1(key));
         return item == entry.end() ? QString() : UnescapeValue(item->second);
     };
-    // A terminal program would need a terminal to be opened for it; it is passed over.
+    // A terminal program needs a terminal opened for it; without one it is passed over.
+    const bool inTerminal = value("Terminal") == u"true";
     if (value("Type") != QStringLiteral("Application") || value("Hidden") == u"true" ||
-        value("Terminal") == u"true") {
+        (inTerminal && terminal.isEmpty())) {
         return std::nullopt;
     }
     if (const QString tryExec = value("TryExec");
@@ -211,6 +212,9 @@ std::optional<TLaunch> LaunchForEntry(const QString& entryPath, const QString& f
     if (program.isEmpty() || QFileInfo(program).fileName() == QStringLiteral("kalvento") ||
         QFileInfo(program).canonicalFilePath() == QFileInfo(ownProgram).canonicalFilePath()) {
         return std::nullopt;
+    }
+    if (inTerminal) {  // -e takes the program and its arguments as they are, with no shell
+        return TLaunch{terminal, QStringList{QStringLiteral("-e"), program} + arguments->mid(1)};
     }
     return TLaunch{program, arguments->mid(1)};
 }
@@ -352,7 +356,7 @@ std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& fi
 }
 
 std::vector<TLaunch> TextViewers(const TXdgDirs& dirs, const QString& file,
-                                 const QString& ownProgram) {
+                                 const QString& ownProgram, const QString& terminal) {
     std::vector<TLaunch> viewers;
     for (const QString& id : TextPlainHandlers(dirs)) {
         if (id == QStringLiteral("kalvento.desktop")) {
@@ -362,7 +366,7 @@ std::vector<TLaunch> TextViewers(const TXdgDirs& dirs, const QString& file,
         if (entry.isEmpty()) {
             continue;
         }
-        if (auto launch = LaunchForEntry(entry, file, ownProgram)) {
+        if (auto launch = LaunchForEntry(entry, file, ownProgram, terminal)) {
             viewers.push_back(std::move(*launch));
         }
     }
@@ -370,13 +374,17 @@ std::vector<TLaunch> TextViewers(const TXdgDirs& dirs, const QString& file,
 }
 
 bool StartTextViewer(const TXdgDirs& dirs, const QString& file, const QString& workingFolder,
-                     const QString& ownProgram) {
-    for (const TLaunch& viewer : TextViewers(dirs, file, ownProgram)) {
+                     const QString& ownProgram, const QString& terminal) {
+    for (const TLaunch& viewer : TextViewers(dirs, file, ownProgram, terminal)) {
         if (QProcess::startDetached(viewer.Program, viewer.Arguments, workingFolder)) {
             return true;
         }
     }
     return false;
+}
+
+QString DesktopTerminal() {
+    return FindProgram(QStringLiteral("x-terminal-emulator"));
 }
 
 }  // namespace kalvento

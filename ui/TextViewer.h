@@ -36,13 +36,18 @@ std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& fi
                                           const QString& entryPath);
 
 // The text viewers that can show the file, best first, leaving out this program: it would take
-// the file as its input instead of showing it.
+// the file as its input instead of showing it. A viewer that runs in a terminal (vim, less) is
+// started by the terminal emulator with -e, and passed over when there is none.
 std::vector<TLaunch> TextViewers(const TXdgDirs& dirs, const QString& file,
-                                 const QString& ownProgram);
+                                 const QString& ownProgram, const QString& terminal = {});
 
 // Starts the first of them that starts, on the file in the folder, and does not wait for it;
 // false when none did.
 bool StartTextViewer(const TXdgDirs& dirs, const QString& file, const QString& workingFolder,
-                     const QString& ownProgram);
+                     const QString& ownProgram, const QString& terminal = {});
+
+// The desktop's terminal emulator: Debian's x-terminal-emulator, where that alternative is set
+// up; empty where it is not.
+QString DesktopTerminal();
 
 }  // namespace kalvento

@@ -12,10 +12,12 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTranslator>
 #include <QUrl>
+#include <QWindow>
 #include <optional>
 
 #include "core/ConversionRun.h"
@@ -163,6 +165,8 @@ void TForm1::CreateControls() {
     Button5 = MakeButton(canvas, "Button5", QStringLiteral("解　析"), {344, 200, 73, 33});
     InpFile = MakeEdit(canvas, "InpFile", {96, 48, 425, 20});
     OutFile = MakeEdit(canvas, "OutFile", {96, 88, 425, 20});
+    Label1->setBuddy(InpFile);  // the fields' names for assistive technologies
+    Label2->setBuddy(OutFile);
     Button6 = MakeButton(canvas, "Button6", QStringLiteral("中　　止"), {432, 248, 145, 25});
     Button6->setEnabled(false);
 
@@ -218,10 +222,9 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::PlaceWindow() {
     setWindowTitle(QStringLiteral("KALVENTO"));
+    // The button face of whatever palette the desktop gives, now and after it changes.
+    setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
     resize(ClientSize.width(), ClientSize.height() + MainMenu1->sizeHint().height());
     // The frame is not known before the window manager has framed the window: the client's size
     // stands in for it now, and the first moves correct the place once it is known.
@@ -311,7 +314,7 @@ void TForm1::MenuHelpHelpClick() {
 
 void TForm1::MenuHelpAboutClick() {
     if (Form2 != nullptr) {
-        Form2->ShowAbout();
+        Form2->ShowAbout(windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins());
     }
 }
 
@@ -335,7 +338,7 @@ TLineBreakStyle TForm1::GetOutputStyle() const {
 }
 
 void TForm1::SetStatusText(std::string_view text) {
-    const QString shown = BytesToText(text);
+    const QString shown = CoreText(text);
     if (shown != FStatusText->text()) {
         FStatusText->setText(shown);
         FStatusText->repaint();  // seen at once, not only at the next round of events
@@ -348,7 +351,7 @@ void TForm1::ShowProgress(int percent) {
 
 void TForm1::ShowNotice(std::string_view text) {
     if (!FEnding) {  // the program is ending: the box closes by itself
-        FDesktop.ShowNotice(this, BytesToText(text));
+        FDesktop.ShowNotice(this, CoreText(text));
     }
 }
 
@@ -356,7 +359,7 @@ TQuestionAnswer TForm1::AskYesNo(std::string_view text) {
     if (FEnding) {
         return TQuestionAnswer::Closed;
     }
-    return FDesktop.AskYesNo(this, BytesToText(text));
+    return FDesktop.AskYesNo(this, CoreText(text, GetOutputName()));  // it asks about the output
 }
 
 void TForm1::MakeSound(TBeepKind kind) {
@@ -366,7 +369,8 @@ void TForm1::MakeSound(TBeepKind kind) {
 void TForm1::SetRunning(bool running) {
     FRunning = running;
     // The focus goes to 中止 while the buttons that had it are disabled, rather than to 変換元,
-    // where the next key would replace the name; it comes back to the button when the run ends.
+    // where the next key would replace the name; it comes back to the button when the run ends,
+    // unless the user has put it elsewhere meanwhile.
     const QList<QPushButton*> idleButtons{Button1, Button2, Button3, Button4, Button5};
     if (running) {
         Button6->setEnabled(true);
@@ -380,7 +384,8 @@ void TForm1::SetRunning(bool running) {
         button->setEnabled(!running);
     }
     if (!running) {
-        if (FFocusBeforeRun != nullptr) {
+        const QWidget* focused = focusWidget();
+        if (FFocusBeforeRun != nullptr && (focused == Button6 || focused == nullptr)) {
             FFocusBeforeRun->setFocus(Qt::OtherFocusReason);
         }
         Button6->setEnabled(false);
@@ -444,7 +449,7 @@ void TForm1::RunAction(TWork&& work) {
     try {
         work();
     } catch (const std::exception& failure) {
-        ReportError(BytesToText(failure.what()));
+        ReportError(CoreText(failure.what()));
     } catch (...) {
         ReportError(QStringLiteral("予期しないエラーが発生しました。"));
     }
@@ -467,9 +472,17 @@ void PrepareApplication(QApplication& application) {
     QApplication::setApplicationVersion(
         QString::fromUtf8(Version.data(), static_cast<qsizetype>(Version.size())));
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvento"));
-    // The designed look whatever the desktop's theme would choose: Fusion, in its own colours.
+    // The designed shapes whatever the desktop's theme would choose, in the desktop's colours:
+    // Fusion draws light and dark palettes alike, and a dark desktop gets a dark window.
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    // The program keeps no settings, and Qt's file dialog would keep its history and state in
+    // QtProject.conf: user settings go where no file can be made. A desktop's native dialog
+    // (GTK's, made as soon as a QFileDialog is) keeps files and settings of its own and would
+    // not give back a typed name as typed: Qt's own dialog on every desktop.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     InitialiseResources();
     QIcon icon;
     for (const char* size : {"16", "32", "48", "256"}) {

@@ -9,6 +9,7 @@
 
 #include "core/Version.h"
 #include "ui/Fonts.h"
+#include "ui/WindowPlacement.h"
 
 namespace kalvento {
 
@@ -32,10 +33,9 @@ TForm2::TForm2(QWidget* parent)
     FScale = shownOn != nullptr ? shownOn->logicalDotsPerInchY() / 96.0 : 1.0;
     setFixedSize(Scaled(ClientSize.width()), Scaled(ClientSize.height()));
     setFont(PixelFont(ProportionalGothic, Scaled(12)));
+    // The button face of whatever palette the desktop gives, now and after it changes.
+    setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
     CreateLabels();
     CreateButton();
 }
@@ -79,13 +79,11 @@ void TForm2::Button1Click() {
     close();
 }
 
-void TForm2::ShowAbout() {
+void TForm2::ShowAbout(const QMargins& frame) {
     if (!FPlaced) {
         const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
         if (shownOn != nullptr) {
-            QRect frame(QPoint(), size());
-            frame.moveCenter(shownOn->availableGeometry().center());
-            move(frame.topLeft());
+            move(CentredFrameOrigin(size(), frame, shownOn->availableGeometry()));
         }
         FPlaced = true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class QLabel;
@@ -24,8 +25,9 @@ public:
 
     void Button1Click();
 
-    // Shows the box in front and active: centred the first time, afterwards where it was.
-    void ShowAbout();
+    // Shows the box in front and active: its frame centred the first time, afterwards where it
+    // was. The frame's margins are those the window manager drew around another window.
+    void ShowAbout(const QMargins& frame = {});
 
 protected:
     bool event(QEvent* event) override;

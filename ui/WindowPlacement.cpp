@@ -12,4 +12,10 @@ QPoint PlaceInside(const QRect& frame, const QRect& area) {
             std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height())};
 }
 
+QPoint CentredFrameOrigin(const QSize& client, const QMargins& frame, const QRect& area) {
+    QRect framed(QPoint(), client.grownBy(frame));
+    framed.moveCenter(area.center());
+    return framed.topLeft();
+}
+
 }  // namespace kalvento

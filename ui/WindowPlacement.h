@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 namespace kalvento {
 
@@ -9,5 +11,9 @@ namespace kalvento {
 // is, when it lies inside already; moved in just enough, when it fits; at the area's top left,
 // when it is wider or taller than the area.
 QPoint PlaceInside(const QRect& frame, const QRect& area);
+
+// Where a window goes so that its frame, the client with the frame's margins around it, is
+// centred in the area.
+QPoint CentredFrameOrigin(const QSize& client, const QMargins& frame, const QRect& area);
 
 }  // namespace kalvento

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,9 +27,9 @@ struct TSeen {
 };
 
 // Once the dialog is up: notes where it opened and what its name field holds, types the name
-// (unless null) and presses Enter.
-void WhenTheDialogIsUp(TSeen& seen, const char* typed) {
-    QTimer::singleShot(0, [&seen, typed] {
+// (unless null) and presses the key: Enter, or Escape to cancel.
+void WhenTheDialogIsUp(TSeen& seen, const char* typed, Qt::Key key = Qt::Key_Return) {
+    QTimer::singleShot(0, [&seen, typed, key] {
         // Whatever happens here, nothing stays up to keep the test waiting.
         const auto closeAll = qScopeGuard([] {
             for (int i = 0; i < 4 && QApplication::activeModalWidget() != nullptr; ++i) {
@@ -55,7 +57,7 @@ void WhenTheDialogIsUp(TSeen& seen, const char* typed) {
             }
         });
         watcher.start(10);
-        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, key);
     });
 }
 
@@ -144,6 +146,54 @@ private slots:
         QCOMPARE(seen.Folder, QStringLiteral("/"));
         QCOMPARE(seen.FileName, QStringLiteral("/nonexistent/out.txt"));
         QCOMPARE(chosen, QStringLiteral("/nonexistent/out.txt"));
+    }
+
+    // Cancelled, a dialog gives back the name it began with; accepted, the typed one.
+    void cancelAndAcceptBothDialogs() {
+        TSeen cancelled;
+        WhenTheDialogIsUp(cancelled, "other.txt", Qt::Key_Escape);
+        QCOMPARE(FDesktop.ChooseInputFile(nullptr, "All files (*)", "data/memo.txt"),
+                 QStringLiteral("data/memo.txt"));
+        TSeen accepted;
+        WhenTheDialogIsUp(accepted, "out.txt");
+        QCOMPARE(FDesktop.ChooseOutputFile(nullptr, "変換後ファイル名", "All files (*)",
+                                           "data/memo.txt"),
+                 FRoot.filePath("data/out.txt"));
+        QCOMPARE(cancelled.FileName, QStringLiteral("memo.txt"));
+    }
+
+    // The program writes nothing but its output: the same dialogs, in a run of this test
+    // program whose home and configuration folders start empty, leave them empty.
+    void dialogsStoreNothing() {
+        const QTemporaryDir home;
+        const QTemporaryDir config;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+            environment.remove(name);  // all under the home folder
+        }
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {"cancelAndAcceptBothDialogs"});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(Entries(home.path()), QStringList{});
+        QCOMPARE(Entries(config.path()), QStringList{});
+    }
+
+private:
+    static QStringList Entries(const QString& folder) {
+        QStringList found;
+        QDirIterator entries(folder,
+                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            found << entries.next();
+        }
+        return found;
     }
 };
 

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -23,6 +26,7 @@
 #include <memory>
 
 #include "core/CoreTexts.h"
+#include "core/LeadByteSet.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/PipeProbe.h"
 #include "tests/support/TempDir.h"
@@ -57,6 +61,44 @@ std::string MixedText(std::size_t size) {
     }
     text.resize(size);
     return text;
+}
+
+// Colours of a dark desktop theme, as GTK's Adwaita dark gives them.
+QPalette DarkPalette() {
+    QPalette colours;
+    const QColor light(0xF0, 0xF0, 0xF0);
+    const QColor face(0x35, 0x35, 0x35);
+    for (const auto& [role, colour] : std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{
+             {QPalette::Window, face},
+             {QPalette::WindowText, light},
+             {QPalette::Base, QColor(0x2D, 0x2D, 0x2D)},
+             {QPalette::AlternateBase, face},
+             {QPalette::Text, light},
+             {QPalette::Button, face},
+             {QPalette::ButtonText, light},
+             {QPalette::Light, QColor(0x50, 0x50, 0x50)},
+             {QPalette::Midlight, QColor(0x42, 0x42, 0x42)},
+             {QPalette::Mid, QColor(0x24, 0x24, 0x24)},
+             {QPalette::Dark, QColor(0x1B, 0x1B, 0x1B)},
+             {QPalette::Shadow, Qt::black},
+             {QPalette::Highlight, QColor(0x15, 0x53, 0x9E)},
+             {QPalette::HighlightedText, Qt::white},
+         }) {
+        colours.setColor(role, colour);
+    }
+    return colours;
+}
+
+// The highest contrast of any pixel in the area against the background: text drawn there in a
+// readable colour reaches 4.5 and more, text lost in the background stays near 1.
+double MostContrast(const QImage& image, const QRect& area, const QColor& background) {
+    double most = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            most = std::max(most, ContrastRatio(image.pixelColor(x, y), background));
+        }
+    }
+    return most;
 }
 
 }  // namespace
@@ -218,6 +260,45 @@ private slots:
         QCOMPARE(Find<TGauge>("Gauge1")->font().pixelSize(), 16);
     }
 
+    // What assistive technologies read: the fields by their labels, the buttons by their
+    // captions, the gauge as a progress bar with its percentage.
+    void assistiveTechnologiesReadTheControls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("InpFile") << "InpFile" << int(QAccessible::EditableText) << "変換元：";
+        QTest::newRow("OutFile") << "OutFile" << int(QAccessible::EditableText) << "変換後：";
+        QTest::newRow("Button1") << "Button1" << int(QAccessible::Button) << "参照";
+        QTest::newRow("Button3") << "Button3" << int(QAccessible::Button) << "変換開始";
+        QTest::newRow("Button6") << "Button6" << int(QAccessible::Button) << "中　　止";
+        QTest::newRow("RadioButton2") << "RadioButton2" << int(QAccessible::RadioButton) << "UNIX";
+        QTest::newRow("Gauge1") << "Gauge1" << int(QAccessible::ProgressBar) << "進行状況";
+    }
+
+    void assistiveTechnologiesReadTheControls() {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QString, read);
+        MakeWindow();
+        QAccessibleInterface* control =
+            QAccessible::queryAccessibleInterface(Find<QWidget>(name.toLatin1().constData()));
+        QVERIFY(control != nullptr);
+        QCOMPARE(int(control->role()), role);
+        QCOMPARE(control->text(QAccessible::Name), read);
+    }
+
+    void theGaugeTellsItsValue() {
+        TForm1& form = MakeWindow();
+        QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(Find<TGauge>("Gauge1"));
+        form.ShowProgress(50);
+        QCOMPARE(gauge->text(QAccessible::Value), QStringLiteral("50%"));
+        QVERIFY(gauge->valueInterface() != nullptr);
+        QCOMPARE(gauge->valueInterface()->currentValue().toInt(), 50);
+        QCOMPARE(gauge->valueInterface()->maximumValue().toInt(), 100);
+        form.ShowProgress(100);
+        QCOMPARE(gauge->text(QAccessible::Value), QStringLiteral("100%"));
+    }
+
     void tabVisitsTheCheckedRadioButtonOnly() {
         TForm1& form = MakeWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -331,21 +412,51 @@ private slots:
     }
 
     // While the run goes, the focus is on 中止; after it, back on 変換開始, never in 変換元,
-    // where the next key would replace the name.
-    void focusComesBackToTheStartButton() {
+    // where the next key would replace the name. Where the user put it meanwhile, it stays.
+    void focusAfterARun_data() {
+        QTest::addColumn<QString>("movedTo");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("left on 中止") << ""
+                                      << "Button3";
+        QTest::newRow("clicked into 変換元") << "InpFile"
+                                             << "InpFile";
+        QTest::newRow("clicked on the unit") << "RadioButton2"
+                                             << "RadioButton2";
+    }
+
+    void focusAfterARun() {
+        QFETCH(QString, movedTo);
+        QFETCH(QString, after);
         // Long enough for rounds of events during the run, in which the timer looks.
         const std::string input = FDir->Write("in.txt", MixedText(4 << 20));
         TForm1& form = MakeWindow({input});
         QVERIFY(QTest::qWaitForWindowActive(&form));
         Edit("OutFile")->setText(Text(FDir->Path("out.txt")));
         QWidget* focusedDuringTheRun = nullptr;
-        QTimer::singleShot(0, [&] { focusedDuringTheRun = QApplication::focusWidget(); });
+        QTimer::singleShot(0, [&] {
+            focusedDuringTheRun = QApplication::focusWidget();
+            if (!movedTo.isEmpty()) {
+                auto* target = Find<QWidget>(movedTo.toLatin1().constData());
+                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, 4));
+                if (movedTo == "InpFile") {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+                }
+                QTest::keyClicks(QApplication::focusWidget(), "x");
+            }
+        });
         Button("Button3")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(Button("Button3"), Qt::Key_Space);
         QCOMPARE(FDesktop->Notices, QStringList{Text(texts::RunComplete)});
         QCOMPARE(focusedDuringTheRun, Button("Button6"));
-        QCOMPARE(QApplication::focusWidget(), Button("Button3"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), after);
         QVERIFY(!Edit("InpFile")->hasSelectedText());
+        // The next key goes where the user was: a second run only from 変換開始.
+        FDesktop->Answers = {TQuestionAnswer::No};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(FDesktop->Questions.size(), movedTo.isEmpty() ? 1 : 0);
+        if (movedTo == "InpFile") {
+            QVERIFY(Edit("InpFile")->text().endsWith("x "));
+        }
     }
 
     void stopDuringARun() {
@@ -463,6 +574,35 @@ private slots:
         SendDrop({QUrl::fromEncoded("file://" +
                                     QByteArray::fromStdString(oddName).toPercentEncoding("/"))});
         QCOMPARE(FForm->GetInputName(), oddName);
+    }
+
+    // Names are the locale's bytes: shown as their characters, found when typed, and the output
+    // named by the locale's lead bytes (in Shift-JIS 予 ends in the byte of '\\'). Run again
+    // under a Shift-JIS locale.
+    void namesInTheLocalesCodeset() {
+        if (const char* expected = std::getenv("KALVENTO_TEST_CODESET")) {
+            QCOMPARE(QString::fromStdString(SystemCodeset()), QString::fromLatin1(expected));
+        }
+        const std::string yotei = SystemNameCodec().IsUtf8() ? "予定" : "\x97\x5C\x92\xE8";
+        const std::string input = FDir->Write(yotei + ".txt", "a\rb\r");
+        const QString folder = Text(FDir->Path(""));
+        MakeWindow({input});
+        QCOMPARE(Edit("InpFile")->text(), folder + "予定.txt");
+        QTest::mouseClick(Button("Button4"), Qt::LeftButton);
+        QCOMPARE(Edit("OutFile")->text(), folder + "予定_new.txt");
+        QCOMPARE(FForm->GetOutputName(), FDir->Path(yotei + "_new.txt"));
+
+        Edit("InpFile")->setText(folder + "予定.txt");  // typed or pasted
+        QTest::mouseClick(Button("Button5"), Qt::LeftButton);
+        QCOMPARE(FDesktop->Notices,
+                 QStringList{CoreText(texts::AnalysisVerdict(TLineBreakStyle::Macintosh))});
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        QCOMPARE(ReadBytes(FDir->Path(yotei + "_new.txt")), std::string("a\r\nb\r\n"));
+        FDesktop->Answers = {TQuestionAnswer::No};
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        QCOMPARE(FDesktop->Questions,
+                 QStringList{folder + QStringLiteral(
+                                          "予定_new.txt は既に存在します。\r\n上書きしますか？")});
     }
 
     void failingConversionShowsTheErrorReport_data() {
@@ -593,11 +733,66 @@ private slots:
         QCOMPARE(PlaceInside(frame, QRect(0, 30, 1000, 700)), place);
     }
 
-    void fusionWhateverTheDesktopWouldChoose() {
+    void framesAreCentredNotClientAreas() {
+        // A client of 200 x 100 in a frame 1 px wide with a 20 px title bar, on 1000 x 800.
+        const QPoint origin =
+            CentredFrameOrigin(QSize(200, 100), QMargins(1, 20, 1, 1), QRect(0, 0, 1000, 800));
+        const QRect frame(origin, QSize(202, 121));
+        QCOMPARE(frame.center(), QRect(0, 0, 1000, 800).center());
+    }
+
+    void fusionWhateverStyleTheDesktopWouldChoose() {
         // The tests run with QT_STYLE_OVERRIDE=Windows, as a desktop's theme might set it.
         QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
-        QCOMPARE(QApplication::palette().color(QPalette::Button),
-                 QApplication::style()->standardPalette().color(QPalette::Button));
+    }
+
+    // The desktop's colours, light or dark, as its theme gives them at the start: the form in
+    // the button face, the gauge's text readable over its bar and over the rest.
+    void readableInTheDesktopsPalette_data() {
+        QTest::addColumn<QPalette>("colours");
+        QTest::newRow("light") << QApplication::style()->standardPalette();
+        QTest::newRow("dark") << DarkPalette();
+    }
+
+    void readableInTheDesktopsPalette() {
+        QFETCH(QPalette, colours);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QApplication::setPalette(colours);
+        TForm1& form = MakeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QColor face = colours.color(QPalette::Button);
+        const QColor base = colours.color(QPalette::Base);
+        const QColor bar = Qt::blue;
+
+        const QImage window = form.grab().toImage();
+        const QWidget* canvas = Find<QWidget>("Canvas");
+        QCOMPARE(window.pixelColor(canvas->mapTo(&form, QPoint(10, 200))), face);
+        const QRect label1(Find<QLabel>("Label1")->mapTo(&form, QPoint()),
+                           Find<QLabel>("Label1")->size());
+        QVERIFY(MostContrast(window, label1, face) >= 4.5);
+
+        auto* gauge = Find<TGauge>("Gauge1");
+        form.ShowProgress(50);  // "50%" stands across the bar's end
+        const QImage shot = gauge->grab().toImage();
+        const QRect inner = gauge->rect().adjusted(1, 1, -1, -1);
+        const int end = inner.left() + inner.width() / 2;
+        const int middle = inner.center().y();
+        QCOMPARE(shot.pixelColor(inner.left() + 2, middle), bar);
+        QCOMPARE(shot.pixelColor(inner.right() - 2, middle), base);
+        QVERIFY(MostContrast(shot, QRect(end - 30, inner.top(), 30, inner.height()), bar) >= 4.5);
+        QVERIFY(MostContrast(shot, QRect(end, inner.top(), 30, inner.height()), base) >= 4.5);
+        // The frame stands out from the form around it.
+        QVERIFY(ContrastRatio(shot.pixelColor(0, middle), face) >= 3);
+    }
+
+    // Its frame is centred, not its client area: the frame's margins are known from the main
+    // window, which the same window manager has framed.
+    void aboutBoxIsCentredByItsFrame() {
+        const QMargins frame(1, 20, 1, 1);
+        FAbout->ShowAbout(frame);
+        const QRect area = FAbout->screen()->availableGeometry();
+        QCOMPARE(QRect(FAbout->pos(), FAbout->size().grownBy(frame)).center(), area.center());
     }
 
     void aboutBoxIsOneAndKeepsItsPlace() {

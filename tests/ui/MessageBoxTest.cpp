@@ -1,5 +1,6 @@
 // The real boxes of the desktop layer, answered from the keyboard and the close box.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -110,6 +111,26 @@ private slots:
         QCOMPARE(buttons, QStringList{"OK"});
     }
 
+    // Assistive technologies read the box as an alert: its title, its text, its buttons'
+    // captions without the access-key marks.
+    void boxesAreReadOut() {
+        QStringList read;
+        WhenTheBoxIsUp([&](QWidget* box) {
+            QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+            read << QString::number(alert->role()) << alert->text(QAccessible::Name)
+                 << alert->text(QAccessible::Description);
+            for (QPushButton* button : box->findChildren<QPushButton*>()) {
+                read << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        FDesktop.AskYesNo(
+            nullptr, QStringLiteral("\r\n　memo.txt は既に存在します。\r\n上書きしますか？　\r\n"));
+        QCOMPARE(read, (QStringList{QString::number(QAccessible::AlertMessage), "確認",
+                                    "memo.txt は既に存在します。\n上書きしますか？", "はい(Y)",
+                                    "いいえ(N)"}));
+    }
+
     void errorReportHasTheErrorIconAndCloses() {
         bool hasIcon = false;
         WhenTheBoxIsUp([&](QWidget* box) {
@@ -179,14 +200,6 @@ private slots:
         fixed.setPixelSize(10);
         const QFontMetrics metrics(fixed);
         QCOMPARE(WrapToWidth(text, metrics, width * metrics.horizontalAdvance('x')), wrapped);
-    }
-
-    void framesAreCentredNotClientAreas() {
-        // A client of 200 x 100 in a frame 1 px wide with a 20 px title bar, on 1000 x 800.
-        const QPoint origin =
-            CentredFrameOrigin(QSize(200, 100), QMargins(1, 20, 1, 1), QRect(0, 0, 1000, 800));
-        const QRect frame(origin, QSize(202, 121));
-        QCOMPARE(frame.center(), QRect(0, 0, 1000, 800).center());
     }
 };
 

@@ -185,6 +185,34 @@ private slots:
         QCOMPARE(QString::fromUtf8(log.readAll()), Path("lib/kalvento") + "\n" + help + "\n");
     }
 
+    // vim and its kind run in the desktop's terminal, started in the folder; with no terminal
+    // they are passed over, and a viewer that is not installed is passed over anyway.
+    void terminalViewersRunInTheTerminal() {
+        const QString vim = RecordingViewer("vim");
+        const QString terminal = RecordingViewer("x-terminal-emulator");
+        WriteFile(Path("config/mimeapps.list"),
+                  "[Default Applications]\ntext/plain=gone.desktop;vim.desktop;\n");
+        WriteFile(Applications() + "gone.desktop",
+                  DesktopEntry("Exec=/nonexistent/less %f\nTerminal=true"));
+        WriteFile(Applications() + "vim.desktop",
+                  DesktopEntry("Exec=" + vim.toUtf8() + " -R %f\nTerminal=true"));
+        QVERIFY(TextViewers(FDirs, "/h/kalvento.txt", FOwnProgram).empty());
+        const std::vector<TLaunch> viewers =
+            TextViewers(FDirs, "/h/kalvento.txt", FOwnProgram, terminal);
+        QCOMPARE(viewers.size(), size_t{1});
+        QCOMPARE(viewers[0].Program, terminal);
+        QCOMPARE(viewers[0].Arguments, (QStringList{"-e", vim, "-R", "/h/kalvento.txt"}));
+
+        QDir().mkpath(Path("lib/kalvento"));
+        const QString help = Path("lib/kalvento/kalvento.txt");
+        QVERIFY(StartTextViewer(FDirs, help, Path("lib/kalvento"), FOwnProgram, terminal));
+        QTRY_VERIFY(QFile::exists(terminal + ".log"));
+        QFile log(terminal + ".log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()),
+                 Path("lib/kalvento") + "\n-e\n" + vim + "\n-R\n" + help + "\n");
+    }
+
     void withoutAViewerNothingStarts() {
         WriteFile(Path("config/mimeapps.list"),
                   "[Default Applications]\ntext/plain=kalvento.desktop\n");
