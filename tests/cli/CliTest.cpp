@@ -307,6 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     "--check は一つだけ指定できます\n"},
             .English = {.ErrPart = "kalvento-cli: only one of --auto, --in-place, --analyse, "
                                    "--name, --info and --check can be given\n"}},
+        TCliCase{.Name = "TheSameActionTwiceIsOneAction",
+                 .Arguments = {"-qa", "--auto", "in.txt"},
+                 .OutputFile = "in_new.txt",
+                 .Written = "one\r\ntwo\r\nthree"},
         TCliCase{.Name = "Version",
                  .Arguments = {"--version"},
                  .Japanese = {.Out = "kalvento-cli (KALVENTO) " + std::string(Version) + "\n"},

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -125,6 +129,31 @@ TEST_F(ConversionRunTest, ProgressOfThreeBytes) {
     Dir.Write("in.txt", "xyz");
     Run("in.txt", "out.txt");
     EXPECT_EQ(Host.Progress, (std::vector<int>{0, 33, 66, 100}));
+}
+
+// A FIFO has no size: while its writer pauses the gauge stays at 0, and it shows 100 only once
+// the end of the input has been read.
+TEST_F(ConversionRunTest, FifoShowsNoProgressBeforeItsEnd) {
+    const std::string fifo = Dir.Path("in.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // opening by name never waits
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "first\n", 6), 6);
+    std::vector<int> duringThePause;
+    Host.OnEventRound = [&](int) {
+        int waiting = -1;
+        if (writer < 0 || ::ioctl(writer, FIONREAD, &waiting) != 0 || waiting != 0) {
+            return;
+        }
+        duringThePause = Host.Progress;  // the run has taken the first line and waits for more
+        EXPECT_EQ(::write(writer, "second", 6), 6);
+        ::close(writer);
+        writer = -1;
+    };
+    EXPECT_EQ(Run("in.txt", "out.txt"), (TRunOutcome{TRunEnd::Completed, std::nullopt}));
+    EXPECT_EQ(duringThePause, std::vector<int>{0});
+    EXPECT_EQ(Host.Progress, (std::vector<int>{0, 100}));
+    EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), "first\r\nsecond");
 }
 
 TEST_F(ConversionRunTest, EmptyInputMakesAnEmptyOutputAndCompletes) {

@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"WindowsFolderWithoutExtension", "C:\\data\\memo", "C:\\data\\memo_new", ""},
         TNameCase{"DotInFolderName", "C:\\my.dir\\memo", "C:\\my.dir\\memo_new", ""},
         TNameCase{"DriveColon", "C:memo", "C:memo_new", ""},
+        TNameCase{"DotBeforeAColon", "abc.d:ef", "abc.d:ef_new", ""},
         TNameCase{"ShiftJisNameWithoutExtension", "C:\\" DEETA "\\" HYOU,
                   "C:\\" DEETA "\\" HYOU "_new", ""},
         TNameCase{"TwoTrailBackslashes", "x." SO HYOU, "x_new." SO HYOU, "x." SO HYOU "_new"},

@@ -78,6 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         TWholeCase{"FourBytesEndingAt80", Utf8, X(76) + Smile + "y", X(76) + Smile + "\ny"},
         TWholeCase{"FourBytesFrom78", Utf8, X(77) + Smile, X(77) + "\n" + Smile},
         TWholeCase{"FourBytesFrom81AfterAFullLine", Utf8, X(80) + Smile, X(80) + "\n" + Smile},
+        // The 128-byte block ends one or two bytes past byte 80 of the line, before the end of
+        // the character: what lies behind the block must not be taken for its last bytes.
+        TWholeCase{"FourBytesFrom79BlockEndingAt81", Utf8, X(46) + "\n" + X(78) + Smile + "y",
+                   X(46) + "\n" + X(78) + "\n" + Smile + "y"},
+        TWholeCase{"FourBytesFrom79BlockEndingAt82", Utf8, X(45) + "\n" + X(78) + Smile + "y",
+                   X(45) + "\n" + X(78) + "\n" + Smile + "y"},
+        TWholeCase{"FourBytesFrom80BlockEndingAt81", Utf8, X(46) + "\n" + X(79) + Smile + "y",
+                   X(46) + "\n" + X(79) + "\n" + Smile + "y"},
+        TWholeCase{"FourBytesFrom80BlockEndingAt82", Utf8, X(45) + "\n" + X(79) + Smile + "y",
+                   X(45) + "\n" + X(79) + "\n" + Smile + "y"},
         TWholeCase{"LongLineOfThreeByteCharacters", Utf8,
                    [] {
                        std::string line;
@@ -109,6 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                    X(78) + "\x82\x82\nA"},
         TWholeCase{"ShiftJisRunOfLeadBytes", ShiftJis, X(77) + "\x82\x82\x82\xA0",
                    X(77) + "\x82\x82\n\x82\xA0"},
+        // A run of lead bytes that begins before the block holding byte 80: its length in the
+        // block before decides that the pair at bytes 79 and 80 stands across the fold.
+        TWholeCase{"ShiftJisLeadRunFromTheBlockBefore", ShiftJis, X(81) + Times("\x82", 200),
+                   X(80) + "\nx" + Times("\x82", 78) + "\n" + Times("\x82", 80) + "\n" +
+                       Times("\x82", 42)},
+        TWholeCase{"ShiftJisLeadRunFromTheBlockBefore64K", ShiftJis,
+                   X(47) + "\n" + Times(X(79) + "\n", 818) + "x" + Times("\x82", 200),
+                   X(47) + "\n" + Times(X(79) + "\n", 818) + "x" + Times("\x82", 78) + "\n" +
+                       Times("\x82", 80) + "\n" + Times("\x82", 42)},
         TWholeCase{"ShiftJisLowTrailAt80", ShiftJis, X(78) + "\x95\x5C" + "z",  // 表
                    X(78) + "\x95\x5C\nz"},
         TWholeCase{"ShiftJisHalfWidthKatakanaIsOneByte", ShiftJis, X(79) + "\xB1\xB2",
