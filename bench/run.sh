@@ -56,7 +56,7 @@ echo "Measuring $rounds rounds on 64 MiB ..." >&2
 # Every kernel the machine runs, forced one at a time; the plain "cli" takes the best of them.
 kernels=(scalar sse2)
 grep -qw avx2 /proc/cpuinfo && kernels+=(avx2)
-contenders=(floor core window tools cli whole utf8 columns check copy cat dos2unix)
+contenders=(floor core window tools cli whole utf8 whole_utf8 columns check copy cat dos2unix)
 for k in "${kernels[@]}"; do contenders+=("cli_$k"); done
 for c in "${contenders[@]}" paints; do : > "$out/$c"; done
 in64=$data/in64.txt
@@ -75,6 +75,7 @@ for _ in $(seq "$rounds"); do
     # fold of the same text.
     quick_seconds_of -N "$bin/kalvento-cli --yes --to dos $data/in64-utf8.txt $out/utf8.txt" >> "$out/utf8"
     quick_seconds_of -N "$bin/kalvento-cli --yes --columns --to dos $data/in64-utf8.txt $out/columns.txt" >> "$out/columns"
+    quick_seconds_of -N "$bin/kalvento-cli --yes --whole-characters --to dos $data/in64-utf8.txt $out/whole-utf8.txt" >> "$out/whole_utf8"
     quick_seconds_of -N -i "$bin/kalvento-cli --check --to dos $in64" >> "$out/check"
     quick_seconds_of -N "dd if=$in64 of=$out/copy.txt bs=64k status=none" >> "$out/copy"
     quick_seconds_of --shell bash "cat $in64 > $out/cat.txt" >> "$out/cat"
@@ -183,7 +184,7 @@ r_core=$(round_ratios window core); r_tools=$(round_ratios tools window)
 r_cli_copy=$(round_ratios cli copy); r_cli_cat=$(round_ratios cli cat)
 r_tools_cli=$(round_ratios tools cli); r_dos2unix_cli=$(round_ratios dos2unix cli)
 r_whole_cli=$(round_ratios whole cli); r_check_cli=$(round_ratios check cli)
-r_columns_cli=$(round_ratios columns utf8)
+r_columns_cli=$(round_ratios columns utf8); r_whole_utf8=$(round_ratios whole_utf8 utf8)
 mem_growth=$(awk -v a="$mem256" -v b="$mem1" 'BEGIN { printf "%.2f", (a - b) / 1024 }')
 analyse_ratio=$(ratio "$analyse256" "$analyse1k")
 
@@ -203,7 +204,8 @@ done
 row "dos2unix, fold, unix2dos pipeline / kalvento-cli" "$r_tools_cli" ">= 6" "$(at_least "$r_tools_cli" 6)"
 row "dos2unix alone / kalvento-cli" "$r_dos2unix_cli" ">= 3" "$(at_least "$r_dos2unix_cli" 3)"
 row "kalvento-cli / cat" "$r_cli_cat" "" ""
-row "kalvento-cli --whole-characters / kalvento-cli" "$r_whole_cli" "<= 1.10" "$(at_most "$r_whole_cli" 1.10)"
+row "kalvento-cli --whole-characters -e utf-8 / kalvento-cli, mixed text" "$r_whole_cli" "<= 1.10" "$(at_most "$r_whole_cli" 1.10)"
+row "kalvento-cli --whole-characters / kalvento-cli, a UTF-8 text" "$r_whole_utf8" "" ""
 row "kalvento-cli --columns / kalvento-cli, a UTF-8 text" "$r_columns_cli" "<= 1.25" "$(at_most "$r_columns_cli" 1.25)"
 row "kalvento-cli --check / kalvento-cli (it writes nothing)" "$r_check_cli" "<= 1" "$(at_most "$r_check_cli" 1)"
 row "dos2unix, fold, unix2dos pipeline / window run" "$r_tools" "" ""
@@ -220,7 +222,8 @@ row "peak memory growth, 256 MiB run over 1 MiB run (MiB)" "$mem_growth" "<= 5" 
 row "analysis time, 256 MiB file / 1 KiB file" "$analyse_ratio" "~ 1" ""
 echo
 echo "Median seconds for 64 MiB: I/O floor $m_floor, core alone $m_core, window $m_window;"
-echo "kalvento-cli $m_cli (--whole-characters $m_whole, --columns $m_columns, --check $m_check), dd bs=64k $m_copy, cat $m_cat,"
+echo "kalvento-cli $m_cli (--whole-characters -e utf-8 $m_whole, --check $m_check), dd bs=64k $m_copy, cat $m_cat;"
+echo "on the UTF-8 text kalvento-cli $m_utf8 (--whole-characters $m_whole_utf8, --columns $m_columns),"
 echo "dos2unix alone $m_dos2unix;"
 echo "the dos2unix, fold, unix2dos pipeline $m_tools ($oracle)."
 echo "Nanoseconds per input byte, 1 / 64 / 256 MiB: 128-byte blocks $pb_128_1 / $pb_128_64 / $pb_128_256,"

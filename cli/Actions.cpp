@@ -535,22 +535,23 @@ struct TCounted {
     int Status = Done;
 };
 
-TCountSettings CountSettings(const TCommandLine& command) {
+// --info tells what each text is; --check only whether a conversion would change it.
+TCountSettings CountSettings(const TCommandLine& command, bool describe) {
     const TCharacterChoice choice = WholeCharacters(command);
-    return {choice.Characters, choice.FindCharacters, command.Columns};
+    return {choice.Characters, choice.FindCharacters, command.Columns, describe};
 }
 
 TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
-                   const std::string& prefix, int missingStatus) {
+                   const std::string& prefix, int missingStatus, bool describe) {
     try {
         if (file.Standard) {
-            return {CountStandardInputLineBreaks(CountSettings(command)), Done};
+            return {CountStandardInputLineBreaks(CountSettings(command, describe)), Done};
         }
         if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
             Tell(prefix, RefusalMessage(*refusal, file.Name));
             return {std::nullopt, missingStatus};
         }
-        return {CountLineBreaks(file.Name, CountSettings(command)), Done};
+        return {CountLineBreaks(file.Name, CountSettings(command, describe)), Done};
     } catch (const EInOutError& failure) {
         Tell(prefix, FileErrorMessage(failure));
         return {std::nullopt, FileError};
@@ -561,7 +562,7 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
 int InfoEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const TCounted counted = CountFile(command, file, MessagePrefix(file), Refused);
+        const TCounted counted = CountFile(command, file, MessagePrefix(file), Refused, true);
         status = WorseStatus(status, counted.Status);
         if (!counted.Counts) {
             continue;
@@ -596,7 +597,7 @@ int InfoEach(const TCommandLine& command) {
 int CheckEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const TCounted counted = CountFile(command, file, MessagePrefix(file), FileError);
+        const TCounted counted = CountFile(command, file, MessagePrefix(file), FileError, false);
         status = WorseStatus(status, counted.Status);
         if (counted.Counts) {
             WarnOfInvalidBytes(MessagePrefix(file), counted.Counts->Characters,

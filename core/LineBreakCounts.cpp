@@ -193,8 +193,15 @@ namespace {
 // Reads the open file to its end, a block at a time, and counts it every way it is asked.
 TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings& settings) {
     constexpr std::size_t BlockSize = 64 * 1024;
-    TEncodingScan scan;
-    bool scanEnded = false;  // the text ends at its first Ctrl+Z
+    // The text is read by both sets to tell what it is or to choose one, by the set it is
+    // counted by to count its bytes of no character, and not at all by a count of bytes.
+    std::optional<TEncodingScan> scan;
+    if (settings.DescribeText || settings.FindCharacters) {
+        scan.emplace();
+    } else if (settings.Characters) {
+        scan.emplace(settings.Characters);
+    }
+    bool scanEnded = !scan;  // the text ends at its first Ctrl+Z
     std::optional<TLineBreakCounter> bytes;
     std::optional<TLineBreakCounter> utf8;
     std::optional<TLineBreakCounter> shiftJis;
@@ -223,10 +230,10 @@ TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings&
         const auto size = static_cast<std::size_t>(count);
         if (!scanEnded) {
             const void* mark = std::memchr(block.Data(), EndMark, size);
-            scan.Look(block.Data(), mark != nullptr
-                                        ? static_cast<std::size_t>(
-                                              static_cast<const std::uint8_t*>(mark) - block.Data())
-                                        : size);
+            scan->Look(block.Data(),
+                       mark != nullptr ? static_cast<std::size_t>(
+                                             static_cast<const std::uint8_t*>(mark) - block.Data())
+                                       : size);
             scanEnded = mark != nullptr;
         }
         for (std::optional<TLineBreakCounter>* counter : {&bytes, &utf8, &shiftJis}) {
@@ -235,21 +242,26 @@ TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings&
             }
         }
     }
-    scan.Finish();
+    if (scan) {
+        scan->Finish();
+    }
     std::optional<TCharacterSet> characters = settings.Characters;
     if (characters && settings.FindCharacters) {
-        characters = ChooseCharacterSet(scan, *characters);
+        characters = ChooseCharacterSet(*scan, *characters);
     }
     TLineBreakCounts counts = !characters                         ? bytes->Finish()
                               : characters == TCharacterSet::Utf8 ? utf8->Finish()
                                                                   : shiftJis->Finish();
-    counts.Ascii = scan.Ascii();
-    counts.Encoding = scan.Valid(TCharacterSet::Utf8)       ? std::optional(TCharacterSet::Utf8)
-                      : scan.Valid(TCharacterSet::ShiftJis) ? std::optional(TCharacterSet::ShiftJis)
-                                                            : std::nullopt;
-    counts.Utf8Mark = scan.Utf8Mark();
+    if (settings.DescribeText) {
+        counts.Ascii = scan->Ascii();
+        counts.Encoding = scan->Valid(TCharacterSet::Utf8) ? std::optional(TCharacterSet::Utf8)
+                          : scan->Valid(TCharacterSet::ShiftJis)
+                              ? std::optional(TCharacterSet::ShiftJis)
+                              : std::nullopt;
+        counts.Utf8Mark = scan->Utf8Mark();
+    }
     counts.Characters = characters;
-    counts.InvalidBytes = characters ? scan.InvalidBytes(*characters) : 0;
+    counts.InvalidBytes = characters ? scan->InvalidBytes(*characters) : 0;
     return counts;
 }
 

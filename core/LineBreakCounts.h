@@ -26,8 +26,8 @@ struct TLineBreakCounts {
     std::optional<std::int64_t> EndMarkAt = {};  // where the first Ctrl+Z stands
     std::int64_t Split = 0;  // characters that a byte fold would split, for a character set
 
-    // What the text up to its first Ctrl+Z is: ASCII, else valid UTF-8, else valid Shift-JIS,
-    // else neither (none); and whether it begins with a UTF-8 byte-order mark.
+    // Where asked, what the text up to its first Ctrl+Z is: ASCII, else valid UTF-8, else valid
+    // Shift-JIS, else neither (none); and whether it begins with a UTF-8 byte-order mark.
     bool Ascii = false;
     std::optional<TCharacterSet> Encoding = {};
     bool Utf8Mark = false;
@@ -44,6 +44,7 @@ struct TCountSettings {
     std::optional<TCharacterSet> Characters = {};
     bool FindCharacters = false;
     bool Columns = false;
+    bool DescribeText = false;  // tell what the text is (Ascii, Encoding, Utf8Mark), or leave it
 };
 
 // True when converting to the style would change the file: a Ctrl+Z ends it early, a line is
