@@ -45,6 +45,9 @@ bool IsValidUtf8Sse2(const std::uint8_t* data, std::size_t size) noexcept {
                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next))) == 0) {
             next += 16;
         }
+        if (next == end) {
+            break;  // the text ended on a whole sixteen
+        }
         if (*next < 0x80) {
             ++next;
             continue;

@@ -110,6 +110,17 @@ TEST(Kernels, Utf8CheckAgreesWithTheOracle) {
     }
     for (const TKernel kernel : SupportedKernels()) {
         SCOPED_TRACE(KernelName(kernel));
+        // ASCII alone, and ASCII after a character, ending where a kernel's widths end.
+        for (std::size_t length = 0; length <= 100; ++length) {
+            const std::string ascii(length, 'a');
+            EXPECT_TRUE(IsValidUtf8(kernel, reinterpret_cast<const std::uint8_t*>(ascii.data()),
+                                    ascii.size()))
+                << length << " ASCII bytes";
+            const std::string after = "\xC3\xA9" + ascii;
+            EXPECT_TRUE(IsValidUtf8(kernel, reinterpret_cast<const std::uint8_t*>(after.data()),
+                                    after.size()))
+                << length << " ASCII bytes after a character";
+        }
         for (const std::string& sequence : sequences) {
             for (const std::size_t before : {0, 5, 29, 30, 31, 33, 62}) {
                 const std::string text = std::string(before, 'a') + sequence + "bc";
