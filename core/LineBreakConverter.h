@@ -121,14 +121,7 @@ private:
             const std::uint8_t byte = *next;
             if (byte == LF || byte == CR) {
                 ++next;
-                if (byte == LF && std::exchange(FAfterCarriageReturn, false)) {
-                    continue;  // the LF of a CR LF: nothing, and nothing spent
-                }
-                FAfterCarriageReturn = byte == CR;
-                FColumn = 0;
-                FLeadRunOdd = false;
-                sink.AppendLineBreak(FBreakBytes, FBreakSize);
-                --budget;
+                TakeLineBreak(byte, budget, sink);
                 continue;
             }
             if (FColumn >= FoldWidth) {
@@ -179,6 +172,20 @@ private:
             }
         }
         return next;
+    }
+
+    // A CR or LF of the input: the style's line break, and a new line; the LF of a CR LF writes
+    // nothing and spends nothing.
+    template <class TSink>
+    void TakeLineBreak(std::uint8_t byte, std::int64_t& budget, TSink& sink) {
+        if (byte == LF && std::exchange(FAfterCarriageReturn, false)) {
+            return;
+        }
+        FAfterCarriageReturn = byte == CR;
+        FColumn = 0;
+        FLeadRunOdd = false;
+        sink.AppendLineBreak(FBreakBytes, FBreakSize);
+        --budget;
     }
 
     // Near the end of a run, from this column on, whole characters are looked at one by one: a
@@ -247,13 +254,7 @@ private:
             const std::uint8_t byte = *next;
             if (byte == LF || byte == CR) {
                 ++next;
-                if (byte == LF && std::exchange(FAfterCarriageReturn, false)) {
-                    continue;  // the LF of a CR LF: nothing, and nothing spent
-                }
-                FAfterCarriageReturn = byte == CR;
-                FColumn = 0;
-                sink.AppendLineBreak(FBreakBytes, FBreakSize);
-                --budget;
+                TakeLineBreak(byte, budget, sink);
                 continue;
             }
             const TColumnStretch stretch = MeasureColumns<TSearch>(next, end, budget);

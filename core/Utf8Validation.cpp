@@ -12,18 +12,22 @@ namespace {
 
 // The characters from next on, each checked as CharacterLength checks it; false at the first
 // byte of none.
+// Past the character at next, ASCII or a whole multibyte one; null where no character begins.
+const std::uint8_t* PastCharacter(const std::uint8_t* next, const std::uint8_t* end) noexcept {
+    if (*next < 0x80) {
+        return next + 1;
+    }
+    const std::size_t length =
+        character_rules::Utf8Length(next, static_cast<std::size_t>(end - next), true);
+    return length < 2 ? nullptr : next + length;
+}
+
 bool ValidCharacters(const std::uint8_t* next, const std::uint8_t* end) noexcept {
     while (next != end) {
-        if (*next < 0x80) {
-            ++next;
-            continue;
-        }
-        const std::size_t length =
-            character_rules::Utf8Length(next, static_cast<std::size_t>(end - next), true);
-        if (length < 2) {
+        next = PastCharacter(next, end);
+        if (next == nullptr) {
             return false;
         }
-        next += length;
     }
     return true;
 }
@@ -48,16 +52,10 @@ bool IsValidUtf8Sse2(const std::uint8_t* data, std::size_t size) noexcept {
         if (next == end) {
             break;  // the text ended on a whole sixteen
         }
-        if (*next < 0x80) {
-            ++next;
-            continue;
-        }
-        const std::size_t length =
-            character_rules::Utf8Length(next, static_cast<std::size_t>(end - next), true);
-        if (length < 2) {
+        next = PastCharacter(next, end);
+        if (next == nullptr) {
             return false;
         }
-        next += length;
     }
     return true;
 }
