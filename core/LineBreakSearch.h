@@ -127,49 +127,27 @@ inline TFindLineBreak FindLineBreakOf(TKernel kernel) noexcept {
     return FindLineBreakScalar;
 }
 
-// The kernels as types, for code that is compiled once per kernel.
-struct TScalarSearch {
+// The kernels as types, for code that is compiled once per kernel: each names one kernel's
+// three functions, called directly.
+template <auto Copy, auto Ascii, auto Find>
+struct TSearchOf {
     static std::size_t CopyUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
                                          std::size_t most) noexcept {
-        return CopyUpToLineBreakScalar(from, to, most);
+        return Copy(from, to, most);
     }
     static std::size_t AsciiRunLength(const std::uint8_t* from, std::size_t most) noexcept {
-        return AsciiRunLengthScalar(from, most);
+        return Ascii(from, most);
     }
     static const std::uint8_t* FindLineBreak(const std::uint8_t* begin,
                                              const std::uint8_t* end) noexcept {
-        return FindLineBreakScalar(begin, end);
+        return Find(begin, end);
     }
 };
 
+using TScalarSearch = TSearchOf<CopyUpToLineBreakScalar, AsciiRunLengthScalar, FindLineBreakScalar>;
 #if defined(KALVENTO_X86_KERNELS)
-struct TSse2Search {
-    static std::size_t CopyUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
-                                         std::size_t most) noexcept {
-        return CopyUpToLineBreakSse2(from, to, most);
-    }
-    static std::size_t AsciiRunLength(const std::uint8_t* from, std::size_t most) noexcept {
-        return AsciiRunLengthSse2(from, most);
-    }
-    static const std::uint8_t* FindLineBreak(const std::uint8_t* begin,
-                                             const std::uint8_t* end) noexcept {
-        return FindLineBreakSse2(begin, end);
-    }
-};
-
-struct TAvx2Search {
-    static std::size_t CopyUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
-                                         std::size_t most) noexcept {
-        return CopyUpToLineBreakAvx2(from, to, most);
-    }
-    static std::size_t AsciiRunLength(const std::uint8_t* from, std::size_t most) noexcept {
-        return AsciiRunLengthAvx2(from, most);
-    }
-    static const std::uint8_t* FindLineBreak(const std::uint8_t* begin,
-                                             const std::uint8_t* end) noexcept {
-        return FindLineBreakAvx2(begin, end);
-    }
-};
+using TSse2Search = TSearchOf<CopyUpToLineBreakSse2, AsciiRunLengthSse2, FindLineBreakSse2>;
+using TAvx2Search = TSearchOf<CopyUpToLineBreakAvx2, AsciiRunLengthAvx2, FindLineBreakAvx2>;
 #endif
 
 }  // namespace kalvento
