@@ -153,6 +153,13 @@ int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
         case TLeftAlone::DanglingLink:
             text = Format(_("not writing through dangling symbolic link %s"), output.c_str());
             break;
+        case TLeftAlone::AnotherUsersLink:
+            text = inPlace ? std::string(_("leads through a symbolic link of another user, which "
+                                           "is not followed; left as it was"))
+                           : Format(_("%s leads through a symbolic link of another user, which "
+                                      "is not followed; it is left as it was"),
+                                    output.c_str());
+            break;
         case TLeftAlone::NulBytes:
             text = _("holds NUL bytes, as a binary file does; skipped (--force converts it)");
             break;

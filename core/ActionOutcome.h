@@ -20,6 +20,7 @@ enum class TLeftAlone {
     WriteProtected,       // the user could not write to it
     OwnerCannotBeKept,    // the new file would change hands
     DanglingLink,         // the output name is a symbolic link to nothing
+    AnotherUsersLink,     // the name leads through a symbolic link of another user
     NulBytes,             // a binary file
     Utf16,                // begins with a UTF-16 byte-order mark
     Utf32,                // begins with a UTF-32 byte-order mark

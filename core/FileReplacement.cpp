@@ -51,9 +51,15 @@ mode_t NewFileMode() noexcept {
 
 TFileReplacement::TFileReplacement(std::string_view name, TTarget target,
                                    const TReplacementRules& rules)
-    : FEntry(OpenFolderEntry(name)),
-      FRole(target == TTarget::Input ? TFileRole::Input : TFileRole::Output) {
-    const bool dangling = FollowLinks(FEntry);
+    : FRole(target == TTarget::Input ? TFileRole::Input : TFileRole::Output) {
+    bool dangling = false;
+    try {
+        FEntry = OpenFolderEntry(name, TLinkTrust::OwnAndSystem);
+        dangling = FollowLinks(FEntry, TLinkTrust::OwnAndSystem);
+    } catch (const EUntrustedLink&) {
+        FRefusal = TLeftAlone::AnotherUsersLink;
+        return;
+    }
     if (target == TTarget::Input) {
         // Opened where the links led, never through a link that has appeared there since.
         FOldFile =

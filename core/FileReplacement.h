@@ -22,7 +22,8 @@ struct TReplacementRules {
 // A new file that takes a name only once it is complete, in the folder where the name was found.
 // It replaces a file in place (the input, which it opens for the reader), or gives an output its
 // name: a name that nothing has yet, as O_EXCL would create it, or one whose file the user agreed
-// to replace. The name is resolved once, symbolic links followed to the file itself; everything
+// to replace. The name is resolved once, symbolic links followed to the file itself (this user's
+// own and the system's only); everything
 // after is relative to the folder's descriptor, so a folder or a link swapped meanwhile cannot
 // lead the write elsewhere. Until Commit the old file is untouched; a replacement that is dropped,
 // whatever the reason, leaves nothing behind, and where the file system allows, the new file has

@@ -65,7 +65,56 @@ TSplitPath Split(std::string_view path) {
     return {slash == 0 ? std::string_view("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-TFolderEntry EntryAt(int base, std::string_view path) {
+constexpr int MostLinks = 40;  // as the system follows them
+
+std::string ReadLinkAt(int folder, const std::string& name, std::size_t sizeHint);
+
+void TrustOrRaise(const struct stat& link, TLinkTrust links) {
+    if (links == TLinkTrust::OwnAndSystem && link.st_uid != ::geteuid() && link.st_uid != 0) {
+        throw EUntrustedLink();
+    }
+}
+
+// Opens a folder one part of its path at a time, each without following a link, so that a link
+// is followed only by hand, after a look at its owner. Its target is found from the folder the
+// link lies in, an absolute one from the root.
+TFileDescriptor WalkFolder(int base, std::string_view path, TLinkTrust links, int& linksLeft) {
+    TFileDescriptor current = OpenFolderAt(base, path.starts_with('/') ? "/" : ".");
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string part(path.substr(0, slash));
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        TFileDescriptor next(
+            ::openat(current.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.IsOpen() && errno == EACCES) {  // searched, not read: enough for the *at calls
+            next = TFileDescriptor(::openat(current.Get(), part.c_str(),
+                                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        if (!next.IsOpen()) {
+            const int error = errno;
+            struct stat info {};
+            if (::fstatat(current.Get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISLNK(info.st_mode)) {
+                RaiseFolderError(error);
+            }
+            TrustOrRaise(info, links);
+            if (--linksLeft < 0) {
+                throw InOutErrorFromSystem(ELOOP);
+            }
+            next =
+                WalkFolder(current.Get(),
+                           ReadLinkAt(current.Get(), part, static_cast<std::size_t>(info.st_size)),
+                           links, linksLeft);
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+TFolderEntry EntryAt(int base, std::string_view path, TLinkTrust links) {
     if (path.empty() || !CanPassToSystem(path)) {
         throw EInOutError(PathNotFoundCode, InOutErrorMessage(PathNotFoundCode));
     }
@@ -73,6 +122,10 @@ TFolderEntry EntryAt(int base, std::string_view path) {
     // An absolute folder part starts from the root whatever the base.
     if (split.Folder.empty()) {
         return {OpenFolderAt(base, "."), std::string(split.Name)};
+    }
+    if (links == TLinkTrust::OwnAndSystem) {
+        int linksLeft = MostLinks;
+        return {WalkFolder(base, split.Folder, links, linksLeft), std::string(split.Name)};
     }
     return {OpenFolder(base, split.Folder), std::string(split.Name)};
 }
@@ -104,26 +157,26 @@ std::optional<struct stat> TFolderEntry::Look() const {
     throw InOutErrorFromSystem(errno);
 }
 
-TFolderEntry OpenFolderEntry(std::string_view path) {
-    return EntryAt(AT_FDCWD, path);
+TFolderEntry OpenFolderEntry(std::string_view path, TLinkTrust links) {
+    return EntryAt(AT_FDCWD, path, links);
 }
 
-bool FollowLinks(TFolderEntry& entry) {
-    constexpr int MostLinks = 40;  // as the system follows them
-    for (int links = 0;; ++links) {
+bool FollowLinks(TFolderEntry& entry, TLinkTrust links) {
+    for (int followed = 0;; ++followed) {
         const std::optional<struct stat> info = entry.Look();
         if (!info) {
-            return links > 0;
+            return followed > 0;
         }
         if (!S_ISLNK(info->st_mode)) {
             return false;
         }
-        if (links == MostLinks) {
+        TrustOrRaise(*info, links);
+        if (followed == MostLinks) {
             throw InOutErrorFromSystem(ELOOP);
         }
         const std::string target =
             ReadLinkAt(entry.Folder.Get(), entry.Name, static_cast<std::size_t>(info->st_size));
-        entry = EntryAt(entry.Folder.Get(), target);
+        entry = EntryAt(entry.Folder.Get(), target, links);
     }
 }
 

@@ -82,12 +82,16 @@ struct TSceneCase {
     std::optional<mode_t> Mode = {};   // the mode of File afterwards
     bool Asked = false;                // the output exists: the question comes, answered yes
     std::vector<std::string> Entries;  // everything in the folder afterwards
+    bool AsRoot = false;               // the scene gives a link to another user
 };
 
 class ReplacementSceneTest : public ::testing::TestWithParam<TSceneCase> {};
 
 TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
     const TSceneCase& c = GetParam();
+    if (c.AsRoot && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give a link to another user";
+    }
     const TTempDir dir;
     c.Prepare(dir);
     const int descriptors = OpenDescriptorCount();
@@ -170,6 +174,12 @@ Scene WithFile(std::string bytes, mode_t mode = 0644) {
     };
 }
 
+// A symbolic link that another user made: nobody's.
+void LinkOfAnotherUser(const std::string& target, const std::string& link) {
+    fs::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0) << link;
+}
+
 const std::vector<std::string> JustA = {"a.txt"};
 const std::string LongName = std::string(246, 'n') + ".txt";
 
@@ -197,6 +207,46 @@ INSTANTIATE_TEST_SUITE_P(
                 },
             .After = {{"user/moved/notes.txt", ConvertWhole(User)}, {"prot/notes.txt", Other}},
             .Entries = {"prot", "user"}},
+        // Another user's link, however it came there, never leads the write: in a folder of
+        // the path, as the name itself, as a new output's name.
+        TSceneCase{.Name = "FolderIsAnotherUsersLink",
+                   .Prepare =
+                       [](const TTempDir& d) {
+                           fs::create_directories(d.Path("user"));
+                           fs::create_directory(d.Path("prot"));
+                           d.Write("prot/notes.txt", Other);
+                           LinkOfAnotherUser(d.Path("prot"), d.Path("user/d"));
+                       },
+                   .File = "user/d/notes.txt",
+                   .LeftAlone = AnotherUsersLink,
+                   .After = {{"prot/notes.txt", Other}},
+                   .Entries = {"prot", "user"},
+                   .AsRoot = true},
+        TSceneCase{.Name = "FileIsAnotherUsersLink",
+                   .Prepare =
+                       [](const TTempDir& d) {
+                           d.Write("a.txt", User);
+                           LinkOfAnotherUser("a.txt", d.Path("link.txt"));
+                       },
+                   .File = "link.txt",
+                   .LeftAlone = AnotherUsersLink,
+                   .After = {{"a.txt", User}},
+                   .Entries = {"a.txt", "link.txt"},
+                   .AsRoot = true},
+        TSceneCase{.Name = "OutputIsAnotherUsersLink",
+                   .Prepare =
+                       [](const TTempDir& d) {
+                           d.Write("a.txt", User);
+                           fs::create_directory(d.Path("prot"));
+                           d.Write("prot/report.txt", Other);
+                           LinkOfAnotherUser("prot/report.txt", d.Path("out.txt"));
+                       },
+                   .Output = "out.txt",
+                   .LeftAlone = AnotherUsersLink,
+                   .After = {{"a.txt", User}, {"prot/report.txt", Other}},
+                   .Asked = true,
+                   .Entries = {"a.txt", "out.txt", "prot"},
+                   .AsRoot = true},
         TSceneCase{.Name = "LinkRetargetedBeforeTheCommit",
                    .Prepare = FileAndLink,
                    .File = "link.txt",
