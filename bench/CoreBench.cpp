@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/HeadlessHost.h"
-#include "core/ConversionRun.h"
-#include "core/LineBreakAnalysis.h"
+#include "core/actions/ConversionRun.h"
+#include "core/actions/LineBreakAnalysis.h"
 
 using namespace kalvento;
 using Clock = std::chrono::steady_clock;

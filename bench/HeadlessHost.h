@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/ConversionHost.h"
+#include "core/actions/ConversionHost.h"
 
 namespace kalvento::bench {
 

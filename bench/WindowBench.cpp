@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ProcessSetup.h"
+#include "core/actions/ProcessSetup.h"
 #include "tests/support/PaintCounter.h"
 #include "ui/Desktop.h"
 #include "ui/Gauge.h"

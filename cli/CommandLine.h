@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LineBreakStyle.h"
+#include "core/text/LineBreakStyle.h"
 
 namespace kalvento::cli {
 

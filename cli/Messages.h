@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/ActionOutcome.h"
-#include "core/FileErrors.h"
-#include "core/LineBreakStyle.h"
+#include "core/actions/ActionOutcome.h"
+#include "core/file/FileErrors.h"
+#include "core/text/LineBreakStyle.h"
 
 // kalvento-cli's texts are English in the code and come in the user's language through gettext:
 // Japanese under a ja_* locale (the core's own texts, where the core has one), English elsewhere.

@@ -9,7 +9,7 @@
 #include "cli/Messages.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
-#include "core/FileDescriptor.h"
+#include "core/file/FileDescriptor.h"
 
 namespace kalvento::cli {
 

@@ -10,9 +10,9 @@
 #include "cli/Actions.h"
 #include "cli/CommandLine.h"
 #include "cli/Messages.h"
-#include "core/FileErrors.h"
-#include "core/ProcessSetup.h"
 #include "core/Version.h"
+#include "core/actions/ProcessSetup.h"
+#include "core/file/FileErrors.h"
 
 using namespace kalvento;
 using namespace kalvento::cli;

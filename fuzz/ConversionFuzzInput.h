@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "core/LineBreakStyle.h"
-#include "core/TextBuffer.h"
+#include "core/text/LineBreakStyle.h"
+#include "core/text/TextBuffer.h"
 
 namespace kalvento::fuzz {
 

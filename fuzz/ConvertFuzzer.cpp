@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/LineBreakConverter.h"
+#include "core/convert/LineBreakConverter.h"
 #include "fuzz/ConversionFuzzInput.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/support/ConvertWhole.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/LineBreakAnalysis.h"
+#include "core/actions/LineBreakAnalysis.h"
 #include "fuzz/FuzzCheck.h"
 
 using namespace kalvento;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/OutputNaming.h"
+#include "core/actions/OutputNaming.h"
 #include "fuzz/FuzzCheck.h"
 
 using namespace kalvento;

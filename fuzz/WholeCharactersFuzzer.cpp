@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CharacterColumns.h"
-#include "core/LineBreakConverter.h"
+#include "core/convert/LineBreakConverter.h"
+#include "core/text/CharacterColumns.h"
 #include "fuzz/ConversionFuzzInput.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/support/CharacterOracle.h"

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "core/BeepKind.h"
-#include "core/QuestionAnswer.h"
+#include "core/actions/BeepKind.h"
+#include "core/actions/QuestionAnswer.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/LeadByteSet.h"
+#include "core/text/LeadByteSet.h"
 
 namespace kalvento {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/BeepKind.h"
+#include "core/actions/BeepKind.h"
 
 struct ca_context;
 

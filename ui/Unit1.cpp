@@ -20,12 +20,12 @@
 #include <QWindow>
 #include <optional>
 
-#include "core/ConversionRun.h"
-#include "core/LineBreakAnalysis.h"
-#include "core/OutputNaming.h"
-#include "core/ProcessSetup.h"
-#include "core/TextBuffer.h"
 #include "core/Version.h"
+#include "core/actions/ConversionRun.h"
+#include "core/actions/LineBreakAnalysis.h"
+#include "core/actions/OutputNaming.h"
+#include "core/actions/ProcessSetup.h"
+#include "core/text/TextBuffer.h"
 #include "ui/Desktop.h"
 #include "ui/Fonts.h"
 #include "ui/Gauge.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ConversionHost.h"
+#include "core/actions/ConversionHost.h"
 
 class QAction;
 class QApplication;

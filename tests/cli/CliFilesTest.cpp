@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/CoreTexts.h"
-#include "core/FileDescriptor.h"
-#include "core/FileErrors.h"
+#include "core/actions/CoreTexts.h"
+#include "core/file/FileDescriptor.h"
+#include "core/file/FileErrors.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LineBreakCounts.h"
+#include "core/convert/LineBreakCounts.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/CharacterOracle.h"
 #include "tests/support/ChildProgram.h"

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/FileDescriptor.h"
 #include "core/Version.h"
+#include "core/file/FileDescriptor.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildProgram.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ConversionRun.h"
-#include "core/CoreTexts.h"
-#include "core/FileErrors.h"
+#include "core/actions/ConversionRun.h"
+#include "core/actions/CoreTexts.h"
+#include "core/file/FileErrors.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"

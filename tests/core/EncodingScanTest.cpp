@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/EncodingScan.h"
+#include "core/convert/EncodingScan.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CharacterOracle.h"
 

@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "core/ConversionRun.h"
-#include "core/CoreTexts.h"
-#include "core/FileErrors.h"
-#include "core/LineBreakConverter.h"
-#include "core/OutputNaming.h"
-#include "core/TextFileReader.h"
-#include "core/TextFileWriter.h"
+#include "core/actions/ConversionRun.h"
+#include "core/actions/CoreTexts.h"
+#include "core/actions/OutputNaming.h"
+#include "core/convert/LineBreakConverter.h"
+#include "core/file/FileErrors.h"
+#include "core/file/TextFileReader.h"
+#include "core/file/TextFileWriter.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"

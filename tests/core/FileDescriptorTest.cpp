@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "core/FileDescriptor.h"
+#include "core/file/FileDescriptor.h"
 #include "tests/support/CaseName.h"
 
 namespace kalvento {

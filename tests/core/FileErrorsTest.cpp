@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "core/FileErrors.h"
-#include "core/TextFileReader.h"
-#include "core/TextFileWriter.h"
+#include "core/file/FileErrors.h"
+#include "core/file/TextFileReader.h"
+#include "core/file/TextFileWriter.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/FileErrors.h"
-#include "core/FileQueries.h"
-#include "core/TextFileReader.h"
-#include "core/TextFileWriter.h"
+#include "core/file/FileErrors.h"
+#include "core/file/FileQueries.h"
+#include "core/file/TextFileReader.h"
+#include "core/file/TextFileWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvento {

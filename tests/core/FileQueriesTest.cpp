@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/FileErrors.h"
-#include "core/FileQueries.h"
+#include "core/file/FileErrors.h"
+#include "core/file/FileQueries.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvento {

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "core/ConversionRun.h"
-#include "core/FileErrors.h"
+#include "core/actions/ConversionRun.h"
+#include "core/file/FileErrors.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Kernels.h"
-#include "core/LineBreakSearch.h"
-#include "core/Utf8Validation.h"
+#include "core/kernels/Kernels.h"
+#include "core/kernels/LineBreakSearch.h"
+#include "core/kernels/Utf8Validation.h"
 #include "tests/support/CharacterOracle.h"
 
 namespace kalvento {

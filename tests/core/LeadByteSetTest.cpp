@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/LeadByteSet.h"
+#include "core/text/LeadByteSet.h"
 
 namespace kalvento {
 namespace {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "core/CoreTexts.h"
-#include "core/FileErrors.h"
-#include "core/LineBreakAnalysis.h"
-#include "core/TextFileWriter.h"
+#include "core/actions/CoreTexts.h"
+#include "core/actions/LineBreakAnalysis.h"
+#include "core/file/FileErrors.h"
+#include "core/file/TextFileWriter.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TempDir.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/LineBreakCounts.h"
+#include "core/convert/LineBreakCounts.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CharacterOracle.h"
 #include "tests/support/ConvertWhole.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/CoreTexts.h"
-#include "core/OutputNaming.h"
+#include "core/actions/CoreTexts.h"
+#include "core/actions/OutputNaming.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TempDir.h"

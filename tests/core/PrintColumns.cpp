@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/CharacterColumns.h"
+#include "core/text/CharacterColumns.h"
 
 int main() {
     for (std::uint32_t codePoint = 0; codePoint < 0x110000; ++codePoint) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/ConversionRun.h"
+#include "core/actions/ConversionRun.h"
 
 namespace kalvento {
 namespace {

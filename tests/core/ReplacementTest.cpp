@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/ConversionRun.h"
-#include "core/FileErrors.h"
-#include "core/ReplacementGroup.h"
+#include "core/actions/ConversionRun.h"
+#include "core/file/FileErrors.h"
+#include "core/replace/ReplacementGroup.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"

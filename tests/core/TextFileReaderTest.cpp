@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/TextFileReader.h"
+#include "core/file/TextFileReader.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PipeProbe.h"
 #include "tests/support/TempDir.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TextFileWriter.h"
+#include "core/file/TextFileWriter.h"
 #include "tests/support/PipeProbe.h"
 #include "tests/support/TempDir.h"
 

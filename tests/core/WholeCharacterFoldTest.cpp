@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/LineBreakConverter.h"
+#include "core/convert/LineBreakConverter.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "core/FoldWidth.h"
-#include "core/LineBreakStyle.h"
+#include "core/text/FoldWidth.h"
+#include "core/text/LineBreakStyle.h"
 
 namespace kalvento::testing {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/CharacterColumns.h"
+#include "core/text/CharacterColumns.h"
 
 namespace kalvento::testing {
 

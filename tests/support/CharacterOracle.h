@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/LineBreakCounts.h"
+#include "core/convert/LineBreakCounts.h"
 
 namespace kalvento::testing {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/LineBreakConverter.h"
-#include "core/TextBuffer.h"
+#include "core/convert/LineBreakConverter.h"
+#include "core/text/TextBuffer.h"
 #include "tests/support/ByteRule.h"
 
 namespace kalvento::testing {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/CharacterRules.h"
-#include "core/Kernels.h"
-#include "core/LineBreakStyle.h"
+#include "core/kernels/Kernels.h"
+#include "core/text/CharacterRules.h"
+#include "core/text/LineBreakStyle.h"
 
 namespace kalvento::testing {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/FileDescriptor.h"
+#include "core/file/FileDescriptor.h"
 
 namespace kalvento::testing {
 

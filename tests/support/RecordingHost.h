@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ConversionHost.h"
+#include "core/actions/ConversionHost.h"
 
 namespace kalvento::testing {
 

@@ -25,8 +25,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/CoreTexts.h"
-#include "core/LeadByteSet.h"
+#include "core/actions/CoreTexts.h"
+#include "core/text/LeadByteSet.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/PipeProbe.h"
 #include "tests/support/TempDir.h"

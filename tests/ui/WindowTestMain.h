@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "core/ProcessSetup.h"
+#include "core/actions/ProcessSetup.h"
 #include "ui/Unit1.h"
 
 // A test program for one Qt Test class, with the application prepared as the program's start-up

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/text/CharacterRules.h"
+#include "core/text/LineBreakStyle.h"
+
+namespace kalvento {
+
+// The check at which an action stopped before it changed anything; the user has been told.
+enum class TRefusal { InputNameMissing, OutputNameMissing, SameNames, InputFileMissing };
+
+// Why a conversion that replaces or creates a file whole left it as it was: kalvento-cli's
+// --in-place and --auto, which the window never runs.
+enum class TLeftAlone {
+    NotAPlainFile,        // a FIFO, a device or a socket cannot be replaced
+    HardLinks,            // its other names would keep the old text
+    WriteProtected,       // the user could not write to it
+    OwnerCannotBeKept,    // the new file would change hands
+    DanglingLink,         // the output name is a symbolic link to nothing
+    AnotherUsersLink,     // the name leads through a symbolic link of another user
+    NulBytes,             // a binary file
+    Utf16,                // begins with a UTF-16 byte-order mark
+    Utf32,                // begins with a UTF-32 byte-order mark
+    DataAfterEndMark,     // a conversion would drop what follows its first Ctrl+Z
+    ChangedDuringTheRun,  // the name no longer holds the file that was read, or it was written
+    RightsCannotBeKept,   // its extended attributes or ACL cannot be given to the new file
+};
+
+// How a conversion run ended, when no file failure ended it.
+enum class TRunEnd {
+    Refused,    // a check failed
+    Declined,   // the output exists and the answer was not yes
+    Completed,  // the whole input is in the output
+    Stopped,    // the output holds what was converted before the stop
+    LeftAlone,  // the file that would have been replaced or created is as it was
+    Converted,  // the whole input is in a new file that waits in a commit group for its name
+};
+
+struct TRunOutcome {
+    TRunEnd End = TRunEnd::Completed;
+    std::optional<TRefusal> Refusal = {};      // the check, when the run was refused
+    std::optional<TLeftAlone> LeftAlone = {};  // why, when the file was left alone
+    long Links = 0;                            // the file's names, when they were the reason
+    // The system's error number when -p could not give the output every attribute of the
+    // input; the output is complete all the same.
+    int PreserveError = 0;
+    // Folding by characters: the set the input was folded by, and how many of its bytes are no
+    // character of it (each counted alone).
+    std::optional<TCharacterSet> Characters = {};
+    std::int64_t InvalidBytes = 0;
+
+    static TRunOutcome Refused(TRefusal refusal) { return {TRunEnd::Refused, refusal}; }
+    static TRunOutcome Left(TLeftAlone reason, long links = 0) {
+        return {TRunEnd::LeftAlone, std::nullopt, reason, links};
+    }
+    friend bool operator==(const TRunOutcome&, const TRunOutcome&) = default;
+};
+
+struct TAnalysisOutcome {
+    std::optional<TRefusal> Refusal;
+    std::optional<TLineBreakStyle> Verdict;  // none when the sample holds no line break
+
+    friend bool operator==(const TAnalysisOutcome&, const TAnalysisOutcome&) = default;
+};
+
+struct TNamingOutcome {
+    std::optional<TRefusal> Refusal;
+    std::string OutputName;  // the derived name, when not refused
+
+    friend bool operator==(const TNamingOutcome&, const TNamingOutcome&) = default;
+};
+
+}  // namespace kalvento

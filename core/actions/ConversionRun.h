@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "core/actions/ActionOutcome.h"
+#include "core/actions/ConversionHost.h"
+#include "core/replace/FileReplacement.h"
+#include "core/replace/ReplacementGroup.h"
+#include "core/text/CharacterRules.h"
+#include "core/text/TextBuffer.h"
+
+namespace kalvento {
+
+// Where a run reads: the file the host names, or standard input (for kalvento-cli's "-"), which
+// needs no name, always exists and is read from where it stands.
+enum class TInputFrom { NamedFile, StandardInput };
+
+// Where a run writes: the file the host names; standard output, which needs no name and is never
+// asked about; a new file that replaces the input once it is complete and only then; or a new
+// file that takes the output's name once it is complete, never through a dangling link.
+enum class TOutputTo { NamedFile, StandardOutput, ReplacedInput, NewNamedFile };
+
+// How a run moves its bytes. The window keeps every default.
+struct TConversionSettings {
+    // The most the run reads or writes with one system call. The window keeps the classic 128;
+    // kalvento-cli takes larger blocks, which change nothing but the speed.
+    std::size_t BlockSize = TextBufferSize;
+    TInputFrom Input = TInputFrom::NamedFile;
+    TOutputTo Output = TOutputTo::NamedFile;
+    // Fold whole characters of this set, never splitting one; none folds bytes, as the window.
+    std::optional<TCharacterSet> WholeCharacters = {};
+    // Find the set per file instead: UTF-8 where the input is valid UTF-8, else Shift-JIS where
+    // it is valid Shift-JIS, else WholeCharacters. A plain file is looked at whole first; a
+    // stream, whose bytes can be read once only, by its first block.
+    bool FindCharacters = false;
+    // Fold UTF-8 lines at 80 terminal columns rather than 80 bytes.
+    bool Columns = false;
+    // Leaves a file alone that the conversion would damage rather than convert: one that holds a
+    // NUL byte, begins with a UTF-16 or UTF-32 byte-order mark, or goes on after a Ctrl+Z that
+    // is not its last byte. Decided from the bytes the run reads, with no second read.
+    bool TextOnly = false;
+    // The output takes the input's owner and group (where this user may), permission bits,
+    // extended attributes and times, as cp -p gives them; set on the open output.
+    bool Preserve = false;
+    // What a replacement of a whole file may replace (ReplacedInput, NewNamedFile).
+    TReplacementRules Rules = {};
+    // Where a complete new file of those outputs waits, under the tag, to take its place with
+    // others; the run then ends as Converted. Without a group it takes its place at once.
+    TReplacementGroup* Group = nullptr;
+    std::size_t GroupTag = 0;
+};
+
+// The start button's whole job: check the names, ask before replacing an output, copy the input
+// through the converter with progress and stop, and report. File failures are not caught here:
+// the run closes its files, returns the window to idle and lets the failure go on unchanged.
+// Otherwise it returns how it ended: refused (and by which check), declined, completed, stopped.
+// The checks that concern a name apply to named files only; a stopped or failed replacement
+// leaves the input as it was.
+TRunOutcome RunConversion(TConversionHost& host, const TConversionSettings& settings = {});
+
+// The whole percentage of the input read, rounded down; 100 once the count reaches the size, and
+// for an input that was empty when measured but had bytes after all.
+int ProgressPercent(std::int64_t bytesRead, std::int64_t size) noexcept;
+
+}  // namespace kalvento

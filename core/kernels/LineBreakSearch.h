@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/kernels/Kernels.h"
+#include "core/text/TextBuffer.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#define KALVENTO_X86_KERNELS 1
+#endif
+
+namespace kalvento {
+
+// The searches a conversion and a count spend their time in, one kernel per instruction set. In
+// each, `from` and `begin` may be read up to ScanSlack - 1 bytes behind the bytes searched, and
+// `to` written as far behind the bytes copied; both must be there.
+//
+//   CopyUpToLineBreak       copies the bytes up to the first CR or LF among the next `most`
+//                           bytes, and says how many that were;
+//   AsciiRunLength          how many of the next `most` bytes are ASCII but CR and LF;
+//   FindLineBreak           the first CR or LF in [begin, end), or end.
+
+inline std::size_t CopyUpToLineBreakScalar(const std::uint8_t* from, std::uint8_t* to,
+                                           std::size_t most) noexcept {
+    std::size_t length = 0;
+    while (length < most && from[length] != 0x0D && from[length] != 0x0A) {
+        ++length;
+    }
+    std::memcpy(to, from, length);
+    return length;
+}
+
+inline std::size_t AsciiRunLengthScalar(const std::uint8_t* from, std::size_t most) noexcept {
+    std::size_t length = 0;
+    while (length < most && from[length] < 0x80 && from[length] != 0x0D && from[length] != 0x0A) {
+        ++length;
+    }
+    return length;
+}
+
+inline const std::uint8_t* FindLineBreakScalar(const std::uint8_t* begin,
+                                               const std::uint8_t* end) noexcept {
+    while (begin != end && *begin != 0x0D && *begin != 0x0A) {
+        ++begin;
+    }
+    return begin;
+}
+
+#if defined(KALVENTO_X86_KERNELS)
+
+namespace sse2 {
+
+// The bytes of sixteen that stop a search: CR, LF, and with `ascii` every byte that is no ASCII.
+inline int Stops(__m128i bytes, bool ascii) noexcept {
+    const int breaks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x0D)),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x0A))));
+    return ascii ? breaks | _mm_movemask_epi8(bytes) : breaks;
+}
+
+// Searches (and with `to`, copies) sixteen bytes at a time, in one pass.
+inline std::size_t Search(const std::uint8_t* from, std::uint8_t* to, std::size_t most,
+                          bool ascii) noexcept {
+    for (std::size_t done = 0;; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
+        if (to != nullptr) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), bytes);
+        }
+        if (const int found = Stops(bytes, ascii); found != 0) {
+            const std::size_t length =
+                done + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+            return length < most ? length : most;
+        }
+        if (done + 16 >= most) {
+            return most;
+        }
+    }
+}
+
+}  // namespace sse2
+
+inline std::size_t CopyUpToLineBreakSse2(const std::uint8_t* from, std::uint8_t* to,
+                                         std::size_t most) noexcept {
+    return sse2::Search(from, to, most, false);
+}
+
+inline std::size_t AsciiRunLengthSse2(const std::uint8_t* from, std::size_t most) noexcept {
+    return sse2::Search(from, nullptr, most, true);
+}
+
+inline const std::uint8_t* FindLineBreakSse2(const std::uint8_t* begin,
+                                             const std::uint8_t* end) noexcept {
+    for (; begin < end; begin += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        if (const int found = sse2::Stops(bytes, false); found != 0) {
+            const std::uint8_t* const lineBreak =
+                begin + __builtin_ctz(static_cast<unsigned>(found));
+            return lineBreak < end ? lineBreak : end;
+        }
+    }
+    return end;
+}
+
+// Thirty-two bytes at a time; compiled for AVX2 alone (core/LineBreakSearchAvx2.cpp) and called
+// only where the processor has it.
+std::size_t CopyUpToLineBreakAvx2(const std::uint8_t* from, std::uint8_t* to,
+                                  std::size_t most) noexcept;
+std::size_t AsciiRunLengthAvx2(const std::uint8_t* from, std::size_t most) noexcept;
+const std::uint8_t* FindLineBreakAvx2(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
+
+#endif
+
+// FindLineBreak of a kernel, for code that chooses once and calls it a stretch at a time.
+using TFindLineBreak = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*) noexcept;
+inline TFindLineBreak FindLineBreakOf(TKernel kernel) noexcept {
+#if defined(KALVENTO_X86_KERNELS)
+    if (kernel == TKernel::Avx2 && KernelSupported(kernel)) {
+        return FindLineBreakAvx2;
+    }
+    if (kernel == TKernel::Sse2) {
+        return FindLineBreakSse2;
+    }
+#endif
+    (void)kernel;
+    return FindLineBreakScalar;
+}
+
+// The kernels as types, for code that is compiled once per kernel: each names one kernel's
+// three functions, called directly.
+template <auto Copy, auto Ascii, auto Find>
+struct TSearchOf {
+    static std::size_t CopyUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
+                                         std::size_t most) noexcept {
+        return Copy(from, to, most);
+    }
+    static std::size_t AsciiRunLength(const std::uint8_t* from, std::size_t most) noexcept {
+        return Ascii(from, most);
+    }
+    static const std::uint8_t* FindLineBreak(const std::uint8_t* begin,
+                                             const std::uint8_t* end) noexcept {
+        return Find(begin, end);
+    }
+};
+
+using TScalarSearch = TSearchOf<CopyUpToLineBreakScalar, AsciiRunLengthScalar, FindLineBreakScalar>;
+#if defined(KALVENTO_X86_KERNELS)
+using TSse2Search = TSearchOf<CopyUpToLineBreakSse2, AsciiRunLengthSse2, FindLineBreakSse2>;
+using TAvx2Search = TSearchOf<CopyUpToLineBreakAvx2, AsciiRunLengthAvx2, FindLineBreakAvx2>;
+#endif
+
+}  // namespace kalvento

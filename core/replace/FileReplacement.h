@@ -1,0 +1,87 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/actions/ActionOutcome.h"
+#include "core/file/FileDescriptor.h"
+#include "core/file/FileErrors.h"
+#include "core/file/FolderEntry.h"
+
+namespace kalvento {
+
+// What the user's options allow a replacement.
+struct TReplacementRules {
+    bool HardLinks = false;       // a file with other names is replaced all the same (--yes)
+    bool WriteProtected = false;  // a file this user could not write is replaced all the same
+};
+
+// A new file that takes a name only once it is complete, in the folder where the name was found.
+// It replaces a file in place (the input, which it opens for the reader), or gives an output its
+// name: a name that nothing has yet, as O_EXCL would create it, or one whose file the user agreed
+// to replace. The name is resolved once, symbolic links followed to the file itself (this user's
+// own and the system's only); everything
+// after is relative to the folder's descriptor, so a folder or a link swapped meanwhile cannot
+// lead the write elsewhere. Until Commit the old file is untouched; a replacement that is dropped,
+// whatever the reason, leaves nothing behind, and where the file system allows, the new file has
+// no name at all until Commit, so that not even a killed process leaves one.
+class TFileReplacement {
+public:
+    enum class TTarget { Input, Output };
+
+    // Raises EInOutError where the name cannot be reached or its folder takes no new file. The
+    // rules that leave the file alone are told by Refusal, and then nothing else is to be done.
+    TFileReplacement(std::string_view name, TTarget target, const TReplacementRules& rules);
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    const std::optional<TLeftAlone>& Refusal() const noexcept { return FRefusal; }
+    // The names of the file that is replaced, where it has several.
+    long Links() const noexcept { return static_cast<long>(FOriginal.st_nlink); }
+
+    // Whether a file has the name and is replaced, and what it was when the replacement began.
+    bool Replaces() const noexcept { return FReplaces; }
+    const struct stat& Original() const noexcept { return FOriginal; }
+
+    // In place: the file to read, as it was found; it is the file that Commit replaces.
+    TFileDescriptor OpenInput() const;
+
+    // The new file, open for writing, for the writer; it comes back with Keep.
+    TFileDescriptor TakeNewFile() noexcept { return std::move(FNewFile); }
+
+    // Takes the new file back, complete, and gives it the rights of the file it replaces: owner,
+    // group, permission bits, extended attributes and ACL. A file left alone for it says why.
+    std::optional<TLeftAlone> Keep(TFileDescriptor file);
+
+    int NewFile() const noexcept { return FNewFile.Get(); }
+    // The file whose name the new file takes: the input in place, else the output.
+    TFileRole Role() const noexcept { return FRole; }
+    int Folder() const noexcept { return FEntry.Folder.Get(); }
+
+    // Puts the new file in place. False, with every file as it was, when the name no longer holds
+    // the file it held when the replacement began (or, for a new output, when something has taken
+    // the name since). The caller has made the new file durable and holds signals back. Raises
+    // EInOutError, leaving every file as it was, when the system refuses.
+    bool Commit();
+
+private:
+    void RefuseByRules(const TReplacementRules& rules);
+    void MakeNewFile();
+    bool StillHoldsTheOriginal() const;
+
+    TFolderEntry FEntry;
+    TFileRole FRole;
+    bool FReplaces = false;    // a file has the name, and it is replaced
+    struct stat FOriginal {};  // that file, when the replacement began
+    TFileDescriptor FOldFile;  // and open, for reading or for its attributes
+    TFileDescriptor FNewFile;
+    std::string FNamedTemp;  // the new file's name, where it needs one before Commit
+    std::optional<TLeftAlone> FRefusal;
+    bool FCommitted = false;
+};
+
+}  // namespace kalvento

@@ -1,0 +1,119 @@
+#include "core/replace/ReplacementGroup.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kalvento {
+
+namespace {
+
+// Holds back every signal that a user or another program sends, for as long as it lives; the
+// faults a program raises itself stay as they are.
+class TSignalsHeld {
+public:
+    TSignalsHeld() noexcept {
+        sigset_t held;
+        ::sigfillset(&held);
+        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+            ::sigdelset(&held, fault);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &FBefore);
+    }
+    ~TSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &FBefore, nullptr); }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    sigset_t FBefore;
+};
+
+}  // namespace
+
+void TReplacementGroup::Add(std::unique_ptr<TFileReplacement> replacement, std::size_t tag) {
+    struct stat written {};
+    if (::fstat(replacement->NewFile(), &written) == 0) {
+        FBytes += written.st_size;
+    }
+    FWaiting.push_back({std::move(replacement), tag});
+}
+
+int TReplacementGroup::Sync(const std::vector<TWaiting>& waiting) noexcept {
+    if (waiting.size() == 1) {
+        return ::fsync(waiting.front().Replacement->NewFile()) == 0 ? 0 : errno;
+    }
+    std::vector<dev_t> synced;
+    for (const TWaiting& file : waiting) {
+        struct stat folder {};
+        if (::fstat(file.Replacement->Folder(), &folder) != 0) {
+            return errno;
+        }
+        if (std::find(synced.begin(), synced.end(), folder.st_dev) == synced.end()) {
+            if (::syncfs(file.Replacement->NewFile()) != 0) {
+                return errno;
+            }
+            synced.push_back(folder.st_dev);
+        }
+    }
+    return 0;
+}
+
+void TReplacementGroup::SyncFolders(const std::vector<TWaiting>& waiting) noexcept {
+    std::vector<std::pair<dev_t, ino_t>> synced;
+    for (const TWaiting& file : waiting) {
+        struct stat folder {};
+        if (::fstat(file.Replacement->Folder(), &folder) != 0) {
+            continue;
+        }
+        const std::pair<dev_t, ino_t> key{folder.st_dev, folder.st_ino};
+        if (std::find(synced.begin(), synced.end(), key) == synced.end()) {
+            (void)::fsync(file.Replacement->Folder());
+            synced.push_back(key);
+        }
+    }
+}
+
+std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
+    const std::function<bool()>& stopRequested) {
+    const std::vector<TWaiting> waiting = std::exchange(FWaiting, {});
+    FBytes = 0;
+    std::vector<TResult> results;
+    const auto endAll = [&](TEnd end, const std::optional<EInOutError>& failure) {
+        for (const TWaiting& file : waiting) {
+            results.push_back(
+                {file.Tag, end,
+                 failure ? std::optional(failure->About(file.Replacement->Role())) : std::nullopt});
+        }
+        return results;
+    };
+    if (const int error = Sync(waiting); error != 0) {
+        return endAll(TEnd::Failed, InOutErrorFromSystem(error));
+    }
+    {
+        const TSignalsHeld held;
+        if (stopRequested()) {
+            return endAll(TEnd::Stopped, std::nullopt);
+        }
+        if (BeforeCommit) {
+            BeforeCommit();
+        }
+        for (const TWaiting& file : waiting) {
+            TResult result{file.Tag};
+            try {
+                result.End = file.Replacement->Commit() ? TEnd::Committed : TEnd::Changed;
+            } catch (const EInOutError& failure) {
+                result.End = TEnd::Failed;
+                result.Failure = failure.About(file.Replacement->Role());
+            }
+            results.push_back(std::move(result));
+        }
+    }
+    // The new names last too, once their folders are on the disk.
+    SyncFolders(waiting);
+    return results;
+}
+
+}  // namespace kalvento

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/file/FileErrors.h"
+#include "core/replace/FileReplacement.h"
+
+namespace kalvento {
+
+// New files that take their places together. A crash must leave every file old or new, never a
+// mix, so a new file is on the disk before it takes its name; making each one durable on its own
+// costs a wait for the disk per file, so a group is made durable at once (the file system synced
+// once, which measured faster than a sync of each file in turn) and then put in place file by
+// file. The catchable signals are held back from the last look at the stop flag until the last
+// rename, so a stop either comes before any of the group's files is replaced or after all.
+class TReplacementGroup {
+public:
+    // How one file of the group ended.
+    enum class TEnd { Committed, Stopped, Changed, Failed };
+    struct TResult {
+        std::size_t Tag = 0;  // what the caller gave with the file
+        TEnd End = TEnd::Committed;
+        std::optional<EInOutError> Failure = {};
+    };
+
+    // The group takes the replacement, its new file complete.
+    void Add(std::unique_ptr<TFileReplacement> replacement, std::size_t tag);
+
+    bool Empty() const noexcept { return FWaiting.empty(); }
+    // Enough waits that a commit costs little against the files' own writing.
+    bool Full() const noexcept { return FWaiting.size() >= MostFiles || FBytes >= MostBytes; }
+
+    // Makes the new files durable and, unless stopRequested answers true once that is done, puts
+    // each in its place. Every file's end, in the order they came; the group is empty afterwards.
+    std::vector<TResult> Commit(const std::function<bool()>& stopRequested);
+
+    // Runs just before the files take their places, with signals held back: where tests change
+    // the scene at the worst moment.
+    std::function<void()> BeforeCommit;
+
+    static constexpr std::size_t MostFiles = 64;
+    static constexpr std::int64_t MostBytes = 16 << 20;
+
+private:
+    struct TWaiting {
+        std::unique_ptr<TFileReplacement> Replacement;
+        std::size_t Tag;
+    };
+    // The sync of the new files: the file itself when it is alone, else each file system
+    // once. The number of a failure, or 0.
+    static int Sync(const std::vector<TWaiting>& waiting) noexcept;
+    static void SyncFolders(const std::vector<TWaiting>& waiting) noexcept;
+
+    std::vector<TWaiting> FWaiting;
+    std::int64_t FBytes = 0;
+};
+
+}  // namespace kalvento

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/file/FolderEntry.h"
+
+namespace kalvento {
+
+// The files a run of several conversions reads, by name and by what they are: an output that is
+// one of them would destroy an input of the same run before it is read, or make one run's output
+// the next one's input. A name counts whether or not a file has it yet.
+class TRunInputs {
+public:
+    // A name that cannot be reached is left out: its own conversion will tell why.
+    void Add(std::string_view name);
+
+    // Whether the output name is, or leads to, one of the inputs.
+    bool Holds(std::string_view outputName) const;
+
+private:
+    // A name as given and as its links lead, and the file it holds, where it holds one.
+    struct TNames {
+        std::vector<TEntryKey> Keys;
+        std::vector<std::pair<dev_t, ino_t>> Files;
+    };
+    static TNames NamesOf(std::string_view name);
+
+    TNames FInputs;
+};
+
+}  // namespace kalvento
