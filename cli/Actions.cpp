@@ -17,7 +17,7 @@
 #include "core/actions/InputFileCheck.h"
 #include "core/actions/LineBreakAnalysis.h"
 #include "core/actions/OutputNaming.h"
-#include "core/convert/LineBreakCounts.h"
+#include "core/actions/FileInfo.h"
 #include "core/file/FileErrors.h"
 #include "core/file/TextFileReader.h"
 #include "core/replace/ReplacementGroup.h"

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "core/kernels/LineBreakSearch.h"
 #include "core/text/CharacterRules.h"
@@ -36,15 +35,6 @@ struct TLineBreakCounts {
     std::int64_t InvalidBytes = 0;
 
     friend bool operator==(const TLineBreakCounts&, const TLineBreakCounts&) = default;
-};
-
-// How a file is counted: by bytes, or by the characters of a set (found per file, the set then
-// the fallback), the lengths of UTF-8 lines in columns where asked.
-struct TCountSettings {
-    std::optional<TCharacterSet> Characters = {};
-    bool FindCharacters = false;
-    bool Columns = false;
-    bool DescribeText = false;  // tell what the text is (Ascii, Encoding, Utf8Mark), or leave it
 };
 
 // True when converting to the style would change the file: a Ctrl+Z ends it early, a line is
@@ -104,10 +94,5 @@ private:
     bool FLineHasBytes = false;   // a line of no columns is a line all the same
     bool FLeadRunOdd = false;     // Shift-JIS: as the converter keeps it
 };
-
-// The counts of a named file or of standard input, read to its end; a pipe, a terminal or a
-// socket is waited on until its writer ends it, as a conversion waits. Raises EInOutError.
-TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& settings);
-TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings);
 
 }  // namespace kalvento

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/actions/ActionOutcome.h"
 #include "core/file/FileDescriptor.h"
 #include "core/file/FileErrors.h"
 #include "core/file/FolderEntry.h"
+#include "core/replace/LeftAlone.h"
 
 namespace kalvento {
 

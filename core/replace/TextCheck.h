@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/actions/ActionOutcome.h"
+#include "core/replace/LeftAlone.h"
 
 namespace kalvento {
 

@@ -1,0 +1,111 @@
+#include "core/actions/FileInfo.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/convert/EncodingScan.h"
+#include "core/file/FileErrors.h"
+#include "core/file/LockedOpen.h"
+
+namespace kalvento {
+
+namespace {
+
+// Reads the open file to its end, a block at a time, and counts it every way it is asked.
+TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings& settings) {
+    constexpr std::size_t BlockSize = 64 * 1024;
+    // The text is read by both sets to tell what it is or to choose one, by the set it is
+    // counted by to count its bytes of no character, and not at all by a count of bytes.
+    std::optional<TEncodingScan> scan;
+    if (settings.DescribeText || settings.FindCharacters) {
+        scan.emplace();
+    } else if (settings.Characters) {
+        scan.emplace(settings.Characters);
+    }
+    bool scanEnded = !scan;  // the text ends at its first Ctrl+Z
+    std::optional<TLineBreakCounter> bytes;
+    std::optional<TLineBreakCounter> utf8;
+    std::optional<TLineBreakCounter> shiftJis;
+    if (!settings.Characters) {
+        bytes.emplace(std::nullopt, BlockSize);
+    }
+    if (settings.Characters == TCharacterSet::Utf8 || settings.FindCharacters) {
+        utf8.emplace(TCharacterSet::Utf8, BlockSize, settings.Columns);
+    }
+    if (settings.Characters == TCharacterSet::ShiftJis || settings.FindCharacters) {
+        shiftJis.emplace(TCharacterSet::ShiftJis, BlockSize);
+    }
+    const TBlockBuffer block(BlockSize, 0);
+    for (;;) {
+        // A FIFO that no writer has opened yet reads as empty; it has not ended.
+        if (waits) {
+            WaitUntilReady(descriptor, POLLIN, nullptr);
+        }
+        const long count = ReadSome(descriptor, const_cast<std::uint8_t*>(block.Data()), BlockSize);
+        if (count < 0) {
+            throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+        }
+        if (count == 0) {
+            break;
+        }
+        const auto size = static_cast<std::size_t>(count);
+        if (!scanEnded) {
+            const void* mark = std::memchr(block.Data(), EndMark, size);
+            scan->Look(block.Data(),
+                       mark != nullptr ? static_cast<std::size_t>(
+                                             static_cast<const std::uint8_t*>(mark) - block.Data())
+                                       : size);
+            scanEnded = mark != nullptr;
+        }
+        for (std::optional<TLineBreakCounter>* counter : {&bytes, &utf8, &shiftJis}) {
+            if (*counter) {
+                (*counter)->Count(block.Data(), size);
+            }
+        }
+    }
+    if (scan) {
+        scan->Finish();
+    }
+    std::optional<TCharacterSet> characters = settings.Characters;
+    if (characters && settings.FindCharacters) {
+        characters = ChooseCharacterSet(*scan, *characters);
+    }
+    TLineBreakCounts counts = !characters                         ? bytes->Finish()
+                              : characters == TCharacterSet::Utf8 ? utf8->Finish()
+                                                                  : shiftJis->Finish();
+    if (settings.DescribeText) {
+        counts.Ascii = scan->Ascii();
+        counts.Encoding = scan->Valid(TCharacterSet::Utf8) ? std::optional(TCharacterSet::Utf8)
+                          : scan->Valid(TCharacterSet::ShiftJis)
+                              ? std::optional(TCharacterSet::ShiftJis)
+                              : std::nullopt;
+        counts.Utf8Mark = scan->Utf8Mark();
+    }
+    counts.Characters = characters;
+    counts.InvalidBytes = characters ? scan->InvalidBytes(*characters) : 0;
+    return counts;
+}
+
+}  // namespace
+
+TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& settings) {
+    const TOpenedFile opened = ConcerningFile(
+        TFileRole::Input, [&] { return OpenLocked(name, O_RDONLY, TFileLock::Shared); });
+    return CountOpenFile(opened.File.Get(), !opened.Identity.HoldsItsData(), settings);
+}
+
+TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings) {
+    const TFileDescriptor input(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    struct stat info {};
+    if (!input.IsOpen() || ::fstat(input.Get(), &info) != 0) {
+        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+    }
+    return CountOpenFile(input.Get(), !TFileIdentity::Of(info).HoldsItsData(), settings);
+}
+
+}  // namespace kalvento
