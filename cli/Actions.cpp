@@ -14,10 +14,10 @@
 #include "cli/TerminalHost.h"
 #include "cli/TerminalText.h"
 #include "core/actions/ConversionRun.h"
+#include "core/actions/FileInfo.h"
 #include "core/actions/InputFileCheck.h"
 #include "core/actions/LineBreakAnalysis.h"
 #include "core/actions/OutputNaming.h"
-#include "core/actions/FileInfo.h"
 #include "core/file/FileErrors.h"
 #include "core/file/TextFileReader.h"
 #include "core/replace/ReplacementGroup.h"
@@ -88,8 +88,9 @@ struct TConversionTask {
     TFileArgument Input = {};
     TFileArgument Output = {};  // its name is empty when the input is replaced
     TOutputTo OutputTo = TOutputTo::NamedFile;
-    std::string Prefix = {};   // the input's name, where there are several files
+    std::string Prefix = {};   // the input's name, which every message about it begins with
     bool OutputGiven = false;  // INPUT OUTPUT, both names on the command line
+    bool Single = false;       // INPUT [OUTPUT]: one file, no batch
 
     // The file a message about a failure or a refusal names: the one it concerns.
     std::string Named(TFileRole role) const {
@@ -115,18 +116,21 @@ bool WritesWholeFile(TOutputTo outputTo) {
     return outputTo == TOutputTo::ReplacedInput || outputTo == TOutputTo::NewNamedFile;
 }
 
-// Why a file of --in-place or --auto was left as it was, and the status that is.
+// Why a file was left as it was, and the status that is. The text speaks of the file the reason
+// concerns: the one converted in place, the input of another file, or the output.
 int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
     const bool inPlace = task.OutputTo == TOutputTo::ReplacedInput;
+    const bool aboutOutput = !inPlace && outcome.Concerns != TFileRole::Input;
     const std::string output = ShownName(task.Output.Name, STDERR_FILENO);
     std::string text;
     int status = Refused;
     switch (*outcome.LeftAlone) {
         case TLeftAlone::NotAPlainFile:
-            text = inPlace
-                       ? std::string(
-                             _("not a plain file: only a plain file can be converted in place"))
-                       : Format(_("%s is not a plain file; it is left as it was"), output.c_str());
+            text = inPlace ? std::string(
+                                 _("not a plain file: only a plain file can be converted in place"))
+                   : aboutOutput
+                       ? Format(_("%s is not a plain file; it is left as it was"), output.c_str())
+                       : std::string(_("not a plain file: --auto converts plain files only"));
             break;
         case TLeftAlone::HardLinks: {
             const auto others = static_cast<unsigned long>(outcome.Links - 1);
@@ -154,10 +158,18 @@ int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
             text = Format(_("not writing through dangling symbolic link %s"), output.c_str());
             break;
         case TLeftAlone::AnotherUsersLink:
-            text = inPlace ? std::string(_("leads through a symbolic link of another user, which "
-                                           "is not followed; left as it was"))
-                           : Format(_("%s leads through a symbolic link of another user, which "
-                                      "is not followed; it is left as it was"),
+            text = !aboutOutput
+                       ? std::string(_("leads through a symbolic link of another user, which "
+                                       "is not followed; left as it was"))
+                       : Format(_("%s leads through a symbolic link of another user, which "
+                                  "is not followed; it is left as it was"),
+                                output.c_str());
+            break;
+        case TLeftAlone::OpenForWriting:
+            text = inPlace ? std::string(_("is open for writing by another program; left as it "
+                                           "was"))
+                           : Format(_("%s is open for writing by another program; it is left "
+                                      "as it was"),
                                     output.c_str());
             break;
         case TLeftAlone::NulBytes:
@@ -233,7 +245,35 @@ bool LooksLikeText(const std::string& name) {
     return !check.Reason(true);
 }
 
-int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlace place = {}) {
+// The exit status of a refusal: a FILE that names no file is a file error in every mode, as for
+// --check, whose 1 means "would change"; the others are refusals.
+int StatusOf(TRefusal refusal) noexcept {
+    return refusal == TRefusal::InputFileMissing ? FileError : Refused;
+}
+
+// How a conversion ended: its status, and the file failure that ended it, not yet told (the
+// batch may try the file again once its group has given back what it holds).
+struct TConverted {
+    int Status = Done;
+    std::optional<EInOutError> Failure = {};
+};
+
+// Whether a failure is the system running short of what a waiting group holds.
+bool ShortOfRoom(const EInOutError& failure) noexcept {
+    const int error = failure.SystemError();
+    return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT;
+}
+
+void TellFailure(const TConversionTask& task, const EInOutError& failure) {
+    // A reader of standard output that has gone (head, a closed pager) is no news to anyone.
+    if (failure.SystemError() == EPIPE && failure.Role() == TFileRole::Output &&
+        task.OutputTo == TOutputTo::StandardOutput) {
+        return;
+    }
+    Tell(task.Named(failure.Role()), FileErrorMessage(failure));
+}
+
+TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGroupPlace place) {
     const bool toStandardOutput = task.OutputTo == TOutputTo::StandardOutput;
     const bool whole = WritesWholeFile(task.OutputTo);
     TTerminalHost host({
@@ -244,7 +284,7 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
         // The terminal's input is the data when the input is standard input.
         .CanAsk = IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO) && !task.Input.Standard,
         .ShowsProgress = IsTerminal(STDERR_FILENO) && !toStandardOutput,
-        .ProgressLabel = task.Prefix.empty() ? _("converting") : task.Prefix,
+        .ProgressLabel = task.Prefix.empty() || task.Single ? _("converting") : task.Prefix,
         // INPUT OUTPUT where both are texts: perhaps two files were meant to be converted.
         .ReplaceHint = task.OutputGiven && !command.Quiet && !task.Output.Standard &&
                                LooksLikeText(task.Output.Name)
@@ -264,6 +304,9 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
         // keeping their text, as a new file of that name would leave them.
         .Rules = {.HardLinks = command.AssumeYes || task.OutputTo == TOutputTo::NewNamedFile,
                   .WriteProtected = command.Force},
+        // Often run as root over other users' folders: another user's link never leads a read
+        // or a write, in any mode.
+        .Links = TLinkTrust::OwnAndSystem,
         .Group = place.Group,
         .GroupTag = place.Tag,
     };
@@ -271,12 +314,11 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
     try {
         outcome = RunConversion(host, settings);
     } catch (const EInOutError& failure) {
-        Tell(task.Named(failure.Role()), FileErrorMessage(failure));
-        return FileError;
+        return {FileError, failure};
     } catch (const EFOpenError& failure) {
         Tell(task.Prefix, Format(_("cannot open file %s"),
                                  ShownName(failure.FileName(), STDERR_FILENO).c_str()));
-        return FileError;
+        return {FileError};
     }
     switch (outcome.End) {
         case TRunEnd::Refused:
@@ -286,22 +328,30 @@ int Convert(const TCommandLine& command, const TConversionTask& task, TGroupPlac
                      ? task.Named(TFileRole::Input)
                      : task.Prefix,
                  RefusalMessage(*outcome.Refusal, task.Input.Name));
-            return Refused;
+            return {StatusOf(*outcome.Refusal)};
         case TRunEnd::Declined:
             // A stop signal at the question ends the question, and is a stop all the same.
-            return StopSignal() != 0 ? StoppedStatus() : Refused;
+            return {StopSignal() != 0 ? StoppedStatus() : Refused};
         case TRunEnd::Stopped:
             Tell(task.Prefix, _("conversion stopped"));
-            return StoppedStatus();
+            return {StoppedStatus()};
         case TRunEnd::LeftAlone:
-            return TellLeftAlone(task, outcome);
+            return {TellLeftAlone(task, outcome)};
         case TRunEnd::Converted:
-            return WaitsForItsGroup;
+            return {WaitsForItsGroup};
         case TRunEnd::Completed:
             break;
     }
     TellComplete(command, task, outcome);
-    return Done;
+    return {Done};
+}
+
+int Convert(const TCommandLine& command, const TConversionTask& task) {
+    const TConverted converted = RunOne(command, task, {});
+    if (converted.Failure) {
+        TellFailure(task, *converted.Failure);
+    }
+    return converted.Status;
 }
 
 // INPUT [OUTPUT]: as before, and "-" for the standard streams.
@@ -318,11 +368,15 @@ int ConvertOne(const TCommandLine& command) {
         const TNamingOutcome naming = DeriveCheckedOutputName(task.Input.Name);
         if (naming.Refusal) {
             Tell(task.Named(TFileRole::Input), RefusalMessage(*naming.Refusal, task.Input.Name));
-            return Refused;
+            return StatusOf(*naming.Refusal);
         }
         task.Output = {naming.OutputName, false};
     }
     task.OutputTo = task.Output.Standard ? TOutputTo::StandardOutput : TOutputTo::NamedFile;
+    task.Single = true;
+    if (!task.Input.Standard) {
+        task.Prefix = Shown(task.Input, STDERR_FILENO);  // every message names its file
+    }
     return Convert(command, task);
 }
 
@@ -392,11 +446,22 @@ public:
 
     TGroupPlace NextPlace() { return {&FGroup, FWaiting.size()}; }
     bool Stopped() const { return FStopped; }
+    bool HoldsFiles() const { return !FGroup.Empty(); }
+
+    // The system ran short while the group held files: they take their places now, and later
+    // groups are smaller.
+    void CommitSmaller() {
+        FGroup.Shrink();
+        CommitGroup();
+    }
+
+    // A name of a file that an earlier name gave already: not a file of its own.
+    void CountAgain() { ++FAgain; }
 
     int Finish() {
         CommitGroup();
-        Summarise(FCommand, static_cast<int>(FCommand.Files.size()), FConverted, FRefused, FFailed,
-                  FStopped);
+        Summarise(FCommand, static_cast<int>(FCommand.Files.size()) - FAgain, FConverted, FRefused,
+                  FFailed, FStopped);
         return FStatus;
     }
 
@@ -416,24 +481,30 @@ private:
     int FConverted = 0;
     int FRefused = 0;
     int FFailed = 0;
+    int FAgain = 0;
     bool FStopped = false;
 };
 
-// Why a FILE of --in-place or --auto is refused before its run, if it is.
-std::optional<std::string> RefusalBeforeTheRun(const TConversionTask& task,
-                                               const TRunInputs& inputs) {
+// Why a FILE of --in-place or --auto is refused before its run, if it is, and the status.
+struct TEarlyRefusal {
+    std::string Text;
+    int Status = Refused;
+};
+
+std::optional<TEarlyRefusal> RefusalBeforeTheRun(const TConversionTask& task,
+                                                 const TRunInputs& inputs) {
     if (task.Input.Standard) {
-        return task.OutputTo == TOutputTo::ReplacedInput
-                   ? _("standard input cannot be converted in place")
-                   : _("standard input has no name to derive an output name from");
+        return TEarlyRefusal{task.OutputTo == TOutputTo::ReplacedInput
+                                 ? _("standard input cannot be converted in place")
+                                 : _("standard input has no name to derive an output name from")};
     }
     if (task.OutputTo == TOutputTo::NewNamedFile) {
         if (const std::optional<TRefusal> refusal = CheckInputName(task.Input.Name)) {
-            return RefusalMessage(*refusal, task.Input.Name);
+            return TEarlyRefusal{RefusalMessage(*refusal, task.Input.Name), StatusOf(*refusal)};
         }
         if (inputs.Holds(task.Output.Name)) {
-            return Format(_("%s is also an input of this run; it is left as it was"),
-                          ShownName(task.Output.Name, STDERR_FILENO).c_str());
+            return TEarlyRefusal{Format(_("%s is also an input of this run; it is left as it was"),
+                                        ShownName(task.Output.Name, STDERR_FILENO).c_str())};
         }
     }
     return std::nullopt;
@@ -451,7 +522,13 @@ int ConvertEach(const TCommandLine& command) {
         }
     }
     TBatch batch(command);
+    TRunInputs named;
     for (const TFileArgument& file : command.Files) {
+        // A file given under several names is converted once, under the first.
+        if (!file.Standard && named.NamesAFileAgain(file.Name)) {
+            batch.CountAgain();
+            continue;
+        }
         TConversionTask task;
         task.Input = file;
         task.Prefix = Shown(file, STDERR_FILENO);
@@ -459,13 +536,24 @@ int ConvertEach(const TCommandLine& command) {
         if (!inPlace && !file.Standard) {
             task.Output = {DeriveOutputName(file.Name), false};
         }
-        if (const std::optional<std::string> refusal = RefusalBeforeTheRun(task, inputs)) {
-            Tell(task.Prefix, *refusal);
-            batch.Count(std::move(task), Refused);
+        if (const std::optional<TEarlyRefusal> refusal = RefusalBeforeTheRun(task, inputs)) {
+            Tell(task.Prefix, refusal->Text);
+            batch.Count(std::move(task), refusal->Status);
             continue;
         }
-        const int status = Convert(command, task, batch.NextPlace());
-        batch.Count(std::move(task), status);
+        TConverted converted = RunOne(command, task, batch.NextPlace());
+        if (converted.Failure && ShortOfRoom(*converted.Failure) && batch.HoldsFiles()) {
+            // The waiting group holds descriptors and room: it takes its places and gives them
+            // back, and this file is tried again, with smaller groups from now on.
+            batch.CommitSmaller();
+            if (!batch.Stopped()) {
+                converted = RunOne(command, task, batch.NextPlace());
+            }
+        }
+        if (converted.Failure) {
+            TellFailure(task, *converted.Failure);
+        }
+        batch.Count(std::move(task), converted.Status);
         if (batch.Stopped()) {
             break;
         }
@@ -503,7 +591,7 @@ int AnalyseEach(const TCommandLine& command) {
             }
             if (analysis.Refusal) {
                 Tell(prefix, RefusalMessage(*analysis.Refusal, file.Name));
-                status = WorseStatus(status, Refused);
+                status = WorseStatus(status, StatusOf(*analysis.Refusal));
                 continue;
             }
             PrintResult(command, file, VerdictText(analysis.Verdict));
@@ -515,7 +603,8 @@ int AnalyseEach(const TCommandLine& command) {
     return status;
 }
 
-// --name: the output name each FILE would get, after the same checks.
+// --name: the output name each FILE would get. It is derived from the name alone, as a script
+// asks before it makes the file: the disk is not looked at.
 int NameEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
@@ -525,13 +614,12 @@ int NameEach(const TCommandLine& command) {
             status = WorseStatus(status, Refused);
             continue;
         }
-        const TNamingOutcome naming = DeriveCheckedOutputName(file.Name);
-        if (naming.Refusal) {
-            Tell(prefix, RefusalMessage(*naming.Refusal, file.Name));
+        if (file.Name.empty()) {
+            Tell(prefix, RefusalMessage(TRefusal::InputNameMissing));
             status = WorseStatus(status, Refused);
             continue;
         }
-        PrintResult(command, file, ShownName(naming.OutputName, STDOUT_FILENO));
+        PrintResult(command, file, ShownName(DeriveOutputName(file.Name), STDOUT_FILENO));
     }
     return status;
 }
@@ -549,14 +637,14 @@ TCountSettings CountSettings(const TCommandLine& command, bool describe) {
 }
 
 TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
-                   const std::string& prefix, int missingStatus, bool describe) {
+                   const std::string& prefix, bool describe) {
     try {
         if (file.Standard) {
             return {CountStandardInputLineBreaks(CountSettings(command, describe)), Done};
         }
         if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
             Tell(prefix, RefusalMessage(*refusal, file.Name));
-            return {std::nullopt, missingStatus};
+            return {std::nullopt, StatusOf(*refusal)};
         }
         return {CountLineBreaks(file.Name, CountSettings(command, describe)), Done};
     } catch (const EInOutError& failure) {
@@ -569,7 +657,7 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
 int InfoEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const TCounted counted = CountFile(command, file, MessagePrefix(file), Refused, true);
+        const TCounted counted = CountFile(command, file, MessagePrefix(file), true);
         status = WorseStatus(status, counted.Status);
         if (!counted.Counts) {
             continue;
@@ -604,7 +692,7 @@ int InfoEach(const TCommandLine& command) {
 int CheckEach(const TCommandLine& command) {
     int status = Done;
     for (const TFileArgument& file : command.Files) {
-        const TCounted counted = CountFile(command, file, MessagePrefix(file), FileError, false);
+        const TCounted counted = CountFile(command, file, MessagePrefix(file), false);
         status = WorseStatus(status, counted.Status);
         if (counted.Counts) {
             WarnOfInvalidBytes(MessagePrefix(file), counted.Counts->Characters,

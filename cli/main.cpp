@@ -19,7 +19,9 @@ using namespace kalvento::cli;
 
 namespace {
 
-int RunCommandLine(int argc, char** argv) {
+// Runs what the command line asks for; `results`: whether it writes results on standard output
+// (everything but the usage and the version).
+int RunCommandLine(int argc, char** argv, bool& results) {
     const TParsedCommandLine parsed = ParseCommandLine(argc, argv, ::isatty(STDIN_FILENO) == 1);
     if (!parsed.Command) {
         std::cerr << MessageStart() << parsed.Problem << '\n'
@@ -34,6 +36,7 @@ int RunCommandLine(int argc, char** argv) {
         std::cout << "kalvento-cli (KALVENTO) " << Version << '\n';
         return Done;
     }
+    results = true;
     return RunCommand(*parsed.Command);
 }
 
@@ -61,11 +64,17 @@ int CloseStandardOutput() {
 int main(int argc, char** argv) {
     PrepareProcess();
     InitialiseMessages();
-    int status = RunCommandLine(argc, argv);
+    bool results = false;
+    int status = RunCommandLine(argc, argv, results);
     if (const int error = CloseStandardOutput(); error != 0) {
-        std::cerr << MessageStart() << _("standard output") << ": "
-                  << FileErrorMessage(InOutErrorFromSystem(error)) << std::endl;
-        if (status == Done || status == Refused) {
+        // A reader that has gone (head, a pager that quit) wanted no more: the usage, the version
+        // and the answers of the queries go quietly, as ls --help | head does.
+        if (error != EPIPE) {
+            std::cerr << MessageStart() << _("standard output") << ": "
+                      << FileErrorMessage(InOutErrorFromSystem(error)) << std::endl;
+        }
+        // The usage or the version not read to its end fails nothing; results not taken do.
+        if ((results || error != EPIPE) && (status == Done || status == Refused)) {
             status = FileError;
         }
     }

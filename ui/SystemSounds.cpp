@@ -30,8 +30,10 @@ void TSystemSounds::Play(TBeepKind kind) {
     if (FContext == nullptr && !FUnavailable) {
         FUnavailable =
             ca_context_create(&FContext) != CA_SUCCESS ||
-            ca_context_change_props(FContext, CA_PROP_APPLICATION_NAME, "KALVENTO",
-                                    CA_PROP_APPLICATION_ID, "kalvento", nullptr) != CA_SUCCESS ||
+            ca_context_change_props(
+                FContext, CA_PROP_APPLICATION_NAME, "KALVENTO", CA_PROP_APPLICATION_ID, "kalvento",
+                // the sound server's cache would be a file in ~/.cache
+                CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr) != CA_SUCCESS ||
             ca_context_open(FContext) != CA_SUCCESS;
     }
     // Plays in the background; an error (no server, no device, no such sound) comes at once.

@@ -25,6 +25,7 @@
 #include "core/actions/LineBreakAnalysis.h"
 #include "core/actions/OutputNaming.h"
 #include "core/actions/ProcessSetup.h"
+#include "core/file/FileErrors.h"
 #include "core/text/TextBuffer.h"
 #include "ui/Desktop.h"
 #include "ui/Fonts.h"
@@ -47,6 +48,15 @@ namespace kalvento {
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// An output that the run left alone (a dangling link where the name was, a file that took the
+// name after the question) is shown as the file layer's failure to open it: access denied for
+// a link, the sharing conflict for a file that another program got to first.
+EInOutError FailureOf(TLeftAlone reason) {
+    const int code =
+        reason == TLeftAlone::ChangedDuringTheRun ? SharingViolationCode : AccessDeniedCode;
+    return EInOutError(code, InOutErrorMessage(code)).About(TFileRole::Output);
+}
 
 constexpr QSize ClientSize(663, 360);  // the canvas and the status bar, below the menu bar
 constexpr int StatusBarHeight = 25;
@@ -276,7 +286,12 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     // The classic 128-byte blocks, whatever the default.
-    RunAction([this] { RunConversion(*this, {.BlockSize = TextBufferSize}); });
+    RunAction([this] {
+        const TRunOutcome outcome = RunConversion(*this, {.BlockSize = TextBufferSize});
+        if (outcome.LeftAlone) {
+            throw FailureOf(*outcome.LeftAlone);
+        }
+    });
     if (FEnding) {
         close();  // the window was closed while the run went on; now it may go
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/file/FileErrors.h"
 #include "core/replace/LeftAlone.h"
 #include "core/text/CharacterRules.h"
 #include "core/text/LineBreakStyle.h"
@@ -28,6 +29,8 @@ struct TRunOutcome {
     std::optional<TRefusal> Refusal = {};      // the check, when the run was refused
     std::optional<TLeftAlone> LeftAlone = {};  // why, when the file was left alone
     long Links = 0;                            // the file's names, when they were the reason
+    // The file the reason concerns, where the run knows: the input, or the output it would write.
+    TFileRole Concerns = TFileRole::Unknown;
     // The system's error number when -p could not give the output every attribute of the
     // input; the output is complete all the same.
     int PreserveError = 0;
@@ -37,8 +40,9 @@ struct TRunOutcome {
     std::int64_t InvalidBytes = 0;
 
     static TRunOutcome Refused(TRefusal refusal) { return {TRunEnd::Refused, refusal}; }
-    static TRunOutcome Left(TLeftAlone reason, long links = 0) {
-        return {TRunEnd::LeftAlone, std::nullopt, reason, links};
+    static TRunOutcome Left(TLeftAlone reason, long links = 0,
+                            TFileRole concerns = TFileRole::Unknown) {
+        return {TRunEnd::LeftAlone, std::nullopt, reason, links, concerns};
     }
     friend bool operator==(const TRunOutcome&, const TRunOutcome&) = default;
 };

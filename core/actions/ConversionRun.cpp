@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "core/actions/CoreTexts.h"
 #include "core/convert/EncodingScan.h"
@@ -22,6 +23,8 @@
 #include "core/file/TextFileWriter.h"
 #include "core/file/WaitHandler.h"
 #include "core/replace/FileRights.h"
+#include "core/replace/HiddenNames.h"
+#include "core/replace/OutputFile.h"
 #include "core/replace/TextCheck.h"
 
 namespace kalvento {
@@ -76,11 +79,20 @@ private:
     std::int64_t FUntilNextStep;
 };
 
+// What the checks found, for the run that follows them.
+struct TCheckedRun {
+    std::string InputName;
+    std::string OutputName;
+    // A named output, found where it was checked and asked about; none where its folder could
+    // not be reached then, which the open tells as it always has.
+    std::optional<TOutputFile> Output = {};
+};
+
 // The checks before anything changes, in their order: the outcome when the run ends here. A check
 // of a name applies where the run has a name: standard input and output have none, and a
 // replacement is the input's own file.
-std::optional<TRunOutcome> CheckNames(TConversionHost& host, const TConversionSettings& settings,
-                                      std::string& inputName, std::string& outputName) {
+std::variant<TRunOutcome, TCheckedRun> CheckNames(TConversionHost& host,
+                                                  const TConversionSettings& settings) {
     const auto refuse = [&](TBeepKind sound, TRefusal refusal) {
         host.MakeSound(sound);
         host.ShowNotice(texts::RefusalText(refusal));
@@ -89,28 +101,43 @@ std::optional<TRunOutcome> CheckNames(TConversionHost& host, const TConversionSe
     const bool namedInput = settings.Input == TInputFrom::NamedFile;
     const bool namedOutput =
         settings.Output == TOutputTo::NamedFile || settings.Output == TOutputTo::NewNamedFile;
-    inputName = host.GetInputName();
-    if (namedInput && inputName.empty()) {
+    TCheckedRun run;
+    run.InputName = host.GetInputName();
+    if (namedInput && run.InputName.empty()) {
         return refuse(TBeepKind::Warning, TRefusal::InputNameMissing);
     }
-    outputName = host.GetOutputName();
-    if (namedOutput && outputName.empty()) {
+    run.OutputName = host.GetOutputName();
+    if (namedOutput && run.OutputName.empty()) {
         return refuse(TBeepKind::Question, TRefusal::OutputNameMissing);
     }
-    if (namedInput && namedOutput && inputName == outputName) {
+    if (namedInput && namedOutput && run.InputName == run.OutputName) {
         return refuse(TBeepKind::Question, TRefusal::SameNames);
     }
-    if (namedInput && !IsExistingFile(inputName)) {
+    if (namedInput && !IsExistingFile(run.InputName)) {
         return refuse(TBeepKind::Question, TRefusal::InputFileMissing);
     }
-    if (namedOutput && IsExistingFile(outputName)) {
+    bool exists = false;
+    if (settings.Output == TOutputTo::NamedFile) {
+        try {
+            run.Output.emplace(run.OutputName, settings.Links);
+        } catch (const EInOutError&) {
+            // Its folder is missing or closed: no file to ask about; the open says why.
+        }
+        if (run.Output && run.Output->Refusal()) {
+            return TRunOutcome::Left(*run.Output->Refusal(), 0, TFileRole::Output);
+        }
+        exists = run.Output && run.Output->Exists();
+    } else if (settings.Output == TOutputTo::NewNamedFile) {
+        exists = IsExistingFile(run.OutputName);
+    }
+    if (exists) {
         host.MakeSound(TBeepKind::Question);
         // A box closed without an answer is no consent to replace the file.
-        if (host.AskYesNo(texts::OutputExistsQuestion(outputName)) != TQuestionAnswer::Yes) {
+        if (host.AskYesNo(texts::OutputExistsQuestion(run.OutputName)) != TQuestionAnswer::Yes) {
             return TRunOutcome{TRunEnd::Declined, std::nullopt};
         }
     }
-    return std::nullopt;
+    return run;
 }
 
 // The copy, stretch by stretch of each buffered run of input bytes. Its effects are those of
@@ -213,9 +240,9 @@ bool WritesWholeFile(const TConversionSettings& settings) noexcept {
 }
 
 // Opens the input, measures it where it can be measured, and shows 0. The input that is replaced
-// is the file the replacement found.
+// is the file the replacement found; an input opened by its name's trusted links comes open.
 std::optional<std::int64_t> OpenInput(TConversionHost& host, TTextFileReader& reader,
-                                      const std::string& inputName,
+                                      const std::string& inputName, TFileDescriptor opened,
                                       const TConversionSettings& settings,
                                       TFileReplacement* replacement) {
     std::optional<std::int64_t> size;
@@ -224,6 +251,9 @@ std::optional<std::int64_t> OpenInput(TConversionHost& host, TTextFileReader& re
         size = reader.BytesToEnd();
     } else if (settings.Input == TInputFrom::StandardInput) {
         reader.OpenStandardInput();  // it cannot be opened again: measured as it stands
+        size = reader.BytesToEnd();
+    } else if (opened.IsOpen()) {
+        reader.OpenDescriptor(std::move(opened));
         size = reader.BytesToEnd();
     } else {
         reader.OpenForReading(inputName);
@@ -242,16 +272,56 @@ std::optional<std::int64_t> OpenInput(TConversionHost& host, TTextFileReader& re
     return size;
 }
 
-void OpenOutput(TTextFileWriter& writer, const TTextFileReader& reader,
-                const std::string& outputName, const TConversionSettings& settings,
-                TFileReplacement* replacement) {
+// -p: the input's owner, group, bits, extended attributes and ACL on the output, before a byte
+// of it is written, so that no right is ever wider than the input's for a moment.
+int PreserveRights(const struct stat& input, int inputFile, int output) noexcept {
+    struct stat target {};
+    if (::fstat(output, &target) != 0 || !S_ISREG(target.st_mode)) {
+        return 0;  // a device or a pipe keeps its own
+    }
+    return CopyRights(inputFile, input, output).Error;
+}
+
+// -p: the input's times, once the output's last byte is written.
+int PreserveTimes(const struct stat& input, int output) noexcept {
+    struct stat target {};
+    if (::fstat(output, &target) != 0 || !S_ISREG(target.st_mode)) {
+        return 0;
+    }
+    return CopyTimes(input, output);
+}
+
+// Opens the output; why it is left alone, where it is: a named output that is no longer what
+// the checks found.
+std::optional<TLeftAlone> OpenOutput(TTextFileWriter& writer, const TTextFileReader& reader,
+                                     TCheckedRun& run, const TConversionSettings& settings,
+                                     TFileReplacement* replacement) {
     switch (settings.Output) {
-        case TOutputTo::NamedFile:
-            writer.CreateForWriting(outputName, &reader.Identity());
-            return;
+        case TOutputTo::NamedFile: {
+            if (!run.Output) {
+                // Unreachable when checked: found now, or the failure that tells why.
+                ConcerningFile(TFileRole::Output,
+                               [&] { run.Output.emplace(run.OutputName, settings.Links); });
+                if (run.Output->Refusal()) {
+                    return run.Output->Refusal();
+                }
+            }
+            const struct stat* input = nullptr;
+            struct stat inputState {};
+            if (::fstat(reader.Descriptor(), &inputState) == 0) {
+                input = &inputState;
+            }
+            std::variant<TFileDescriptor, TLeftAlone> opened =
+                ConcerningFile(TFileRole::Output, [&] { return run.Output->Open(input); });
+            if (const TLeftAlone* refusal = std::get_if<TLeftAlone>(&opened)) {
+                return *refusal;
+            }
+            writer.OpenForWriting(std::get<TFileDescriptor>(std::move(opened)), &reader.Identity());
+            return std::nullopt;
+        }
         case TOutputTo::StandardOutput:
             writer.OpenStandardOutput(&reader.Identity());
-            return;
+            return std::nullopt;
         case TOutputTo::NewNamedFile:
             if (replacement->Replaces() &&
                 TFileIdentity::Of(replacement->Original()).SharesDataWith(reader.Identity())) {
@@ -262,8 +332,9 @@ void OpenOutput(TTextFileWriter& writer, const TTextFileReader& reader,
             [[fallthrough]];
         case TOutputTo::ReplacedInput:
             writer.OpenNewFile(replacement->TakeNewFile());
-            return;
+            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 std::optional<struct stat> StateOf(int descriptor) {
@@ -275,9 +346,11 @@ std::optional<struct stat> StateOf(int descriptor) {
 }
 
 // Why a file read to its end is left alone, if it is: what the text check found, bytes behind
-// its first Ctrl+Z, or a file that was written to while it was read.
+// its first Ctrl+Z, or a file that was written to while it was read: opened to write, as the
+// lease tells, or changed in its size or times.
 std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const TTextCheck* check,
-                                                const std::optional<struct stat>& atStart) {
+                                                const std::optional<struct stat>& atStart,
+                                                const TFileReplacement* replacement) {
     if (check != nullptr) {
         if (const std::optional<TLeftAlone> reason = check->Reason(reader.AtEnd())) {
             return reason;
@@ -285,6 +358,9 @@ std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const T
         if (reader.AtEnd() && reader.HasBytesAfterEndMark()) {
             return TLeftAlone::DataAfterEndMark;
         }
+    }
+    if (replacement != nullptr && replacement->WrittenMeanwhile()) {
+        return TLeftAlone::ChangedDuringTheRun;
     }
     if (atStart && !SameFileState(*atStart, *StateOf(reader.Descriptor()))) {
         return TLeftAlone::ChangedDuringTheRun;
@@ -296,6 +372,7 @@ std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const T
 struct TCopyEnd {
     bool Stopped = false;
     std::optional<TLeftAlone> LeftAlone = {};
+    TFileRole Concerns = TFileRole::Unknown;  // the file LeftAlone is about, where it is known
     int PreserveError = 0;
     std::optional<TCharacterSet> Characters = {};
     std::int64_t InvalidBytes = 0;
@@ -363,30 +440,22 @@ std::optional<TCharacterSet> FoldingCharacters(TTextFileReader& reader,
     return ChooseCharacterSet(first, *settings.WholeCharacters);
 }
 
-// -p: the input's rights and times on the output, while both are open.
-int PreserveAttributes(const struct stat& input, int inputFile, int output) noexcept {
-    struct stat target {};
-    if (::fstat(output, &target) != 0 || !S_ISREG(target.st_mode)) {
-        return 0;  // a device or a pipe keeps its own
-    }
-    const TRightsCopy rights = CopyRights(inputFile, input, output);
-    const int timesError = CopyTimes(input, output);
-    return rights.Error != 0 ? rights.Error : timesError;
-}
-
 // A complete new file: its rights, then its place, now or with its group.
 TCopyEnd PlaceNewFile(TConversionHost& host, std::unique_ptr<TFileReplacement>& replacement,
                       TTextFileWriter& writer, const TTextFileReader& reader,
                       const std::optional<struct stat>& input, const TConversionSettings& settings,
                       bool& waitsInGroup) {
     TCopyEnd end;
-    end.LeftAlone =
-        ConcerningFile(replacement->Role(), [&] { return replacement->Keep(writer.Release()); });
+    end.LeftAlone = ConcerningFile(replacement->Role(), [&] {
+        return replacement->Keep(writer.Release(), input ? &*input : nullptr);
+    });
     if (end.LeftAlone) {
         return end;
     }
     if (settings.Preserve && input) {
-        end.PreserveError = PreserveAttributes(*input, reader.Descriptor(), replacement->NewFile());
+        const int rights = PreserveRights(*input, reader.Descriptor(), replacement->NewFile());
+        const int times = PreserveTimes(*input, replacement->NewFile());
+        end.PreserveError = rights != 0 ? rights : times;
     }
     if (settings.Group != nullptr) {
         settings.Group->Add(std::move(replacement), settings.GroupTag);
@@ -415,9 +484,8 @@ TCopyEnd PlaceNewFile(TConversionHost& host, std::unique_ptr<TFileReplacement>& 
 // The copy from opening to closing. A new file of a whole-file output takes its place only when
 // the run was neither stopped nor had reason to leave the file alone, decided once, before it
 // does.
-TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
-                  const std::string& outputName, TLineBreakStyle style,
-                  const TConversionSettings& settings,
+TCopyEnd CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor openedInput,
+                  TLineBreakStyle style, const TConversionSettings& settings,
                   std::unique_ptr<TFileReplacement>& replacement, bool& waitsInGroup) {
     TTextFileReader reader(settings.BlockSize);
     TTextFileWriter writer(settings.BlockSize);
@@ -426,13 +494,13 @@ TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
     writer.SetWaitHandler(&events);
     const bool whole = WritesWholeFile(settings);
     TTextCheck check;
+    int preserveError = 0;
     try {
-        const std::optional<std::int64_t> size =
-            OpenInput(host, reader, inputName, settings, replacement.get());
+        const std::optional<std::int64_t> size = OpenInput(
+            host, reader, run.InputName, std::move(openedInput), settings, replacement.get());
         // What the input was when the copy began: to see it change, and for -p.
         std::optional<struct stat> input;
-        if ((whole || settings.Preserve) &&
-            reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
+        if (reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
             input = StateOf(reader.Descriptor());
         }
         TEncodingScan found;
@@ -444,7 +512,14 @@ TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
         TLineBreakConverter converter(style, characters, settings.Columns);
         const bool scanCounts = characters && !scanned && !converter.CountsInvalidBytes();
         TEncodingScan scan = scanned ? found : TEncodingScan(characters);
-        OpenOutput(writer, reader, outputName, settings, replacement.get());
+        if (const std::optional<TLeftAlone> refusal =
+                OpenOutput(writer, reader, run, settings, replacement.get())) {
+            reader.CloseReader();
+            return {.LeftAlone = refusal, .Concerns = TFileRole::Output};
+        }
+        if (settings.Preserve && input && !whole) {
+            preserveError = PreserveRights(*input, reader.Descriptor(), writer.Descriptor());
+        }
         host.SetStatusText(texts::StatusConverting);
         CopyBytes(host, reader, writer, converter, size,
                   {.Text = settings.TextOnly ? &check : nullptr,
@@ -458,8 +533,8 @@ TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
                            : scanned || scanCounts ? scan.InvalidBytes(*characters)
                                                    : converter.InvalidBytes();
         if (whole) {
-            end.LeftAlone =
-                LeftAloneAfterReading(reader, settings.TextOnly ? &check : nullptr, input);
+            end.LeftAlone = LeftAloneAfterReading(reader, settings.TextOnly ? &check : nullptr,
+                                                  input, replacement.get());
             if (end.LeftAlone || host.StopRequested()) {
                 end.Stopped = !end.LeftAlone;
                 writer.Abandon();  // the new file goes, and the old one stays as it was
@@ -476,8 +551,8 @@ TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
         }
         if (settings.Preserve && input) {
             writer.Flush();
-            end.PreserveError =
-                PreserveAttributes(*input, reader.Descriptor(), writer.Descriptor());
+            const int times = PreserveTimes(*input, writer.Descriptor());
+            end.PreserveError = preserveError != 0 ? preserveError : times;
         }
         reader.CloseReader();
         writer.CloseWriter();
@@ -498,34 +573,60 @@ TCopyEnd CopyFile(TConversionHost& host, const std::string& inputName,
 }
 
 TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& settings) {
-    std::string inputName;
-    std::string outputName;
-    if (const std::optional<TRunOutcome> refused =
-            CheckNames(host, settings, inputName, outputName)) {
+    std::variant<TRunOutcome, TCheckedRun> checked = CheckNames(host, settings);
+    if (const TRunOutcome* refused = std::get_if<TRunOutcome>(&checked)) {
         return *refused;
+    }
+    TCheckedRun& run = std::get<TCheckedRun>(checked);
+    if (settings.AfterTheChecks) {
+        settings.AfterTheChecks();
+    }
+    // An input that is not replaced, reached by its name's trusted links alone: for a new whole
+    // output (which only a plain file gets), and wherever the caller trusts no other links.
+    TFileDescriptor input;
+    if (settings.Input == TInputFrom::NamedFile && settings.Output != TOutputTo::ReplacedInput &&
+        (settings.Links == TLinkTrust::OwnAndSystem ||
+         settings.Output == TOutputTo::NewNamedFile)) {
+        std::variant<TFileDescriptor, TLeftAlone> opened = ConcerningFile(TFileRole::Input, [&] {
+            return OpenInputFile(run.InputName, TLinkTrust::OwnAndSystem);
+        });
+        if (const TLeftAlone* refusal = std::get_if<TLeftAlone>(&opened)) {
+            return TRunOutcome::Left(*refusal, 0, TFileRole::Input);
+        }
+        input = std::get<TFileDescriptor>(std::move(opened));
+        if (settings.Output == TOutputTo::NewNamedFile && !S_ISREG(StateOf(input.Get())->st_mode)) {
+            return TRunOutcome::Left(TLeftAlone::NotAPlainFile, 0, TFileRole::Input);
+        }
     }
     // The file that a whole-file output replaces, and what its rules say, before anything shows.
     std::unique_ptr<TFileReplacement> replacement;
     if (WritesWholeFile(settings)) {
         const bool inPlace = settings.Output == TOutputTo::ReplacedInput;
-        replacement = ConcerningFile(inPlace ? TFileRole::Input : TFileRole::Output, [&] {
+        const TFileRole role = inPlace ? TFileRole::Input : TFileRole::Output;
+        replacement = ConcerningFile(role, [&] {
             return std::make_unique<TFileReplacement>(
-                inPlace ? inputName : outputName,
+                inPlace ? run.InputName : run.OutputName,
                 inPlace ? TFileReplacement::TTarget::Input : TFileReplacement::TTarget::Output,
                 settings.Rules);
         });
         if (const std::optional<TLeftAlone> refusal = replacement->Refusal()) {
-            return TRunOutcome::Left(*refusal, replacement->Links());
+            return TRunOutcome::Left(*refusal, replacement->Links(), role);
+        }
+        // What a killed run left in this folder goes, once a run.
+        if (settings.Group != nullptr) {
+            settings.Group->ClearLeftoversIn(replacement->Folder());
+        } else {
+            ClearLeftovers(replacement->Folder());
         }
     }
     host.SetRunning(true);
     const TLineBreakStyle style = host.GetOutputStyle();
     bool waitsInGroup = false;
     const TCopyEnd copy =
-        CopyFile(host, inputName, outputName, style, settings, replacement, waitsInGroup);
+        CopyFile(host, run, std::move(input), style, settings, replacement, waitsInGroup);
     if (copy.LeftAlone) {
         host.ShowProgress(0);
-        return TRunOutcome::Left(*copy.LeftAlone);
+        return TRunOutcome::Left(*copy.LeftAlone, 0, copy.Concerns);
     }
     if (copy.Stopped) {
         host.MakeSound(TBeepKind::Information);

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/actions/ActionOutcome.h"
 #include "core/actions/ConversionHost.h"
+#include "core/file/FolderEntry.h"
 #include "core/replace/FileReplacement.h"
 #include "core/replace/ReplacementGroup.h"
 #include "core/text/CharacterRules.h"
@@ -46,10 +48,18 @@ struct TConversionSettings {
     bool Preserve = false;
     // What a replacement of a whole file may replace (ReplacedInput, NewNamedFile).
     TReplacementRules Rules = {};
+    // Which symbolic links a named input and output are reached through: any, as the window
+    // follows them, or only this user's own and the system's, as kalvento-cli follows them
+    // when it may run as root over other users' folders. A whole-file output and an input that
+    // is replaced always go by the second.
+    TLinkTrust Links = TLinkTrust::Any;
     // Where a complete new file of those outputs waits, under the tag, to take its place with
     // others; the run then ends as Converted. Without a group it takes its place at once.
     TReplacementGroup* Group = nullptr;
     std::size_t GroupTag = 0;
+    // Runs when every check is done and before any file is opened: where tests change the scene
+    // between a check and the open that relies on it.
+    std::function<void()> AfterTheChecks = {};
 };
 
 // The start button's whole job: check the names, ask before replacing an output, copy the input

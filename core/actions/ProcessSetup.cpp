@@ -3,6 +3,7 @@
 #include <clocale>
 #include <csignal>
 
+#include "core/replace/FileRights.h"
 #include "core/text/LeadByteSet.h"
 
 namespace kalvento {
@@ -10,6 +11,10 @@ namespace kalvento {
 void PrepareProcess() {
     std::setlocale(LC_ALL, "");
     std::signal(SIGPIPE, SIG_IGN);
+    // A write beyond the size limit (ulimit -f) fails with EFBIG and ends that file's run as a
+    // file error, every file as it was, instead of killing the process half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    ProcessUmask();  // read once, before any other thread could make a file
     FixSystemLeadByteSet();
 }
 

@@ -34,10 +34,17 @@ bool IsExistingFile(std::string_view name) noexcept {
 
 std::int64_t QueryFileSize(std::string_view name) {
     const std::string systemName(name);
+    constexpr int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     TFileDescriptor file;
-    if (CanPassToSystem(name)) {
-        file = TFileDescriptor(
-            ::open(systemName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    try {
+        if (CanPassToSystem(name) && name.size() >= PATH_MAX) {
+            const TFolderEntry entry = OpenFolderEntry(name);
+            file = TFileDescriptor(::openat(entry.Folder.Get(), entry.Name.c_str(), Flags));
+        } else if (CanPassToSystem(name)) {
+            file = TFileDescriptor(::open(systemName.c_str(), Flags));
+        }
+    } catch (const EInOutError&) {
+        // A folder of the name cannot be reached: the file cannot be opened.
     }
     struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +70,7 @@ TSplitPath Split(std::string_view path) {
 constexpr int MostLinks = 40;  // as the system follows them
 
 std::string ReadLinkAt(int folder, const std::string& name, std::size_t sizeHint);
+bool OnProcFileSystem(int folder) noexcept;
 
 void TrustOrRaise(const struct stat& link, TLinkTrust links) {
     if (links == TLinkTrust::OwnAndSystem && link.st_uid != ::geteuid() && link.st_uid != 0) {
@@ -130,6 +133,11 @@ TFolderEntry EntryAt(int base, std::string_view path, TLinkTrust links) {
     return {OpenFolder(base, split.Folder), std::string(split.Name)};
 }
 
+bool OnProcFileSystem(int folder) noexcept {
+    struct statfs system {};
+    return ::fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
 std::string ReadLinkAt(int folder, const std::string& name, std::size_t sizeHint) {
     std::vector<char> target(sizeHint + 2);
     for (;;) {
@@ -157,6 +165,12 @@ std::optional<struct stat> TFolderEntry::Look() const {
     throw InOutErrorFromSystem(errno);
 }
 
+TFileDescriptor TFolderEntry::Open(int flags, mode_t mode) const {
+    return TFileDescriptor(::openat(Folder.Get(), Name.c_str(),
+                                    flags | O_CLOEXEC | O_NOCTTY | (SystemLink ? 0 : O_NOFOLLOW),
+                                    mode));
+}
+
 TFolderEntry OpenFolderEntry(std::string_view path, TLinkTrust links) {
     return EntryAt(AT_FDCWD, path, links);
 }
@@ -170,6 +184,10 @@ bool FollowLinks(TFolderEntry& entry, TLinkTrust links) {
         if (!S_ISLNK(info->st_mode)) {
             return false;
         }
+        if (OnProcFileSystem(entry.Folder.Get())) {
+            entry.SystemLink = true;  // "pipe:[1234]" is no path to follow by hand
+            return false;
+        }
         TrustOrRaise(*info, links);
         if (followed == MostLinks) {
             throw InOutErrorFromSystem(ELOOP);
@@ -178,6 +196,12 @@ bool FollowLinks(TFolderEntry& entry, TLinkTrust links) {
             ReadLinkAt(entry.Folder.Get(), entry.Name, static_cast<std::size_t>(info->st_size));
         entry = EntryAt(entry.Folder.Get(), target, links);
     }
+}
+
+TResolvedName ResolveName(std::string_view path, TLinkTrust links) {
+    TResolvedName resolved{OpenFolderEntry(path, links)};
+    resolved.Dangling = FollowLinks(resolved.Entry, links);
+    return resolved;
 }
 
 TEntryKey KeyOf(const TFolderEntry& entry) {

@@ -18,10 +18,18 @@ namespace kalvento {
 struct TFolderEntry {
     TFileDescriptor Folder;
     std::string Name;  // one part of a path, without '/'
+    // A link of /proc (where /dev/stdin and /dev/fd/N lead) that names an open file rather
+    // than a path: only the system can follow it, and only the system makes such links.
+    bool SystemLink = false;
 
     // What the name holds now, a symbolic link itself rather than what it leads to; none when
     // nothing has the name. Raises EInOutError for any other failure.
     std::optional<struct stat> Look() const;
+
+    // Opens what the name holds, never through a symbolic link that has appeared there since
+    // the name was resolved (but a link of the system's own). Returns the descriptor, which is
+    // not open where the system refused: errno tells why.
+    TFileDescriptor Open(int flags, mode_t mode = 0) const;
 };
 
 // Which symbolic links finding a name follows: any, or only this user's own and the system's
@@ -46,6 +54,13 @@ TFolderEntry OpenFolderEntry(std::string_view path, TLinkTrust links = TLinkTrus
 // entry holds something else or nothing. True when it ends at nothing, behind at least one link:
 // a dangling link. Raises EInOutError, with the system's number for a loop of links.
 bool FollowLinks(TFolderEntry& entry, TLinkTrust links = TLinkTrust::Any);
+
+// A name resolved to what its links lead to, as OpenFolderEntry and FollowLinks find it.
+struct TResolvedName {
+    TFolderEntry Entry;
+    bool Dangling = false;  // a symbolic link to nothing
+};
+TResolvedName ResolveName(std::string_view path, TLinkTrust links);
 
 // The identity of the folder an entry lies in and its name: two entries with the same key are
 // one name, whether or not a file has it yet.

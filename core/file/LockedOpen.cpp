@@ -1,12 +1,14 @@
 #include "core/file/LockedOpen.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
 #include "core/file/FileErrors.h"
+#include "core/file/FolderEntry.h"
 
 namespace kalvento {
 
@@ -35,10 +37,16 @@ TOpenedFile OpenLocked(std::string_view name, int openFlags, TFileLock lock) {
     if (!CanPassToSystem(name)) {
         RaiseNumbered(PathNotFoundCode);
     }
-    const std::string systemName(name);
     // Non-blocking only for the open itself, so that a FIFO without a partner cannot hang us.
-    TFileDescriptor file(
-        ::open(systemName.c_str(), openFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    const int flags = openFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    TFileDescriptor file;
+    if (name.size() >= PATH_MAX) {
+        // Too long for the system in one piece: its folder is reached a piece at a time.
+        const TFolderEntry entry = OpenFolderEntry(name);
+        file = TFileDescriptor(::openat(entry.Folder.Get(), entry.Name.c_str(), flags, 0666));
+    } else {
+        file = TFileDescriptor(::open(std::string(name).c_str(), flags, 0666));
+    }
     if (!file.IsOpen()) {
         throw InOutErrorFromOpen(errno, name);
     }

@@ -17,11 +17,22 @@ TTextFileWriter::TTextFileWriter(std::size_t blockSize)
 
 void TTextFileWriter::CreateForWriting(std::string_view name, const TFileIdentity* input) {
     Abandon();
-    FWaitEnded = false;
     // No O_TRUNC: emptying waits until the lock shows that nobody else holds the file.
     TOpenedFile opened = ConcerningFile(TFileRole::Output, [&] {
         return OpenLocked(name, O_WRONLY | O_CREAT, TFileLock::Exclusive);
     });
+    TakeOutput(std::move(opened), input);
+}
+
+void TTextFileWriter::OpenForWriting(TFileDescriptor file, const TFileIdentity* input) {
+    Abandon();
+    TOpenedFile opened = ConcerningFile(
+        TFileRole::Output, [&] { return LockOpened(std::move(file), TFileLock::Exclusive); });
+    TakeOutput(std::move(opened), input);
+}
+
+void TTextFileWriter::TakeOutput(TOpenedFile opened, const TFileIdentity* input) {
+    FWaitEnded = false;
     // The lock catches every other name of a plain file; another node of the same disk, or the
     // same FIFO, only shows in what the two open files are.
     if (input != nullptr && opened.Identity.SharesDataWith(*input)) {

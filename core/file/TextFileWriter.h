@@ -7,6 +7,7 @@
 
 #include "core/file/FileDescriptor.h"
 #include "core/file/FileIdentity.h"
+#include "core/file/LockedOpen.h"
 #include "core/text/TextBuffer.h"
 
 namespace kalvento {
@@ -23,6 +24,10 @@ public:
     // Raises EInOutError and stays closed when the file cannot be taken; number 32, touching
     // nothing, when it holds the data of the input given (the same file or disk by another name).
     void CreateForWriting(std::string_view name, const TFileIdentity* input = nullptr);
+
+    // The same for a file opened for writing already (opened where its name was checked, never
+    // through a link planted since): taken, checked against the input, then emptied.
+    void OpenForWriting(TFileDescriptor file, const TFileIdentity* input = nullptr);
 
     void AppendBytes(const std::uint8_t* data, std::size_t size) {
         if (size < FBuffer.BlockSize() - FWaiting) [[likely]] {
@@ -87,6 +92,8 @@ public:
     bool WaitEnded() const noexcept { return FWaitEnded; }
 
 private:
+    // Takes an opened output: refused when it holds the input's data, emptied when plain.
+    void TakeOutput(TOpenedFile opened, const TFileIdentity* input);
     // The slow half of AppendBytes: fills the buffer, hands it over, and goes on with the rest.
     void AppendFilling(const std::uint8_t* data, std::size_t size);
     // Hands over the full block and keeps the bytes that went behind it.

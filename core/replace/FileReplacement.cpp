@@ -1,14 +1,18 @@
 #include "core/replace/FileReplacement.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 #include "core/file/FileErrors.h"
 #include "core/file/FileIdentity.h"
 #include "core/replace/FileRights.h"
+#include "core/replace/HiddenNames.h"
+#include "core/replace/ReadLease.h"
 
 namespace kalvento {
 
@@ -18,33 +22,29 @@ namespace {
     throw InOutErrorFromSystem(systemError);
 }
 
-// A short hidden name for the new file beside the old one, whatever the old one's length, so that
-// a name near the system's limit still has room for it.
-std::string HiddenName(std::random_device& entropy) {
-    static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = ".kalvento-";
-    for (int i = 0; i < 8; ++i) {
-        name += Digits[entropy() % 36];
+// A folder whose names can be added but never taken away (chattr +a, +i) would keep every new
+// file's temporary name: refused before anything is made there.
+void RefuseAppendOnly(int folder) {
+    int flags = 0;
+    if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+        (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+        Raise(EPERM);
     }
-    return name;
 }
 
-// Gives the open file a name in the folder; false when the name is taken.
-bool LinkAt(int file, int folder, const std::string& name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file);
-    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+bool SameFile(const struct stat& one, const struct stat& other) noexcept {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Where the file system cannot exchange two names (FUSE, NFS), the new file is renamed over.
+bool Exchange(int folder, const std::string& one, const std::string& other) {
+    if (::renameat2(folder, one.c_str(), folder, other.c_str(), RENAME_EXCHANGE) == 0) {
         return true;
     }
-    if (errno == EEXIST) {
-        return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        Raise(errno);
     }
-    Raise(errno);
-}
-
-mode_t NewFileMode() noexcept {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return false;
 }
 
 }  // namespace
@@ -54,17 +54,16 @@ TFileReplacement::TFileReplacement(std::string_view name, TTarget target,
     : FRole(target == TTarget::Input ? TFileRole::Input : TFileRole::Output) {
     bool dangling = false;
     try {
-        FEntry = OpenFolderEntry(name, TLinkTrust::OwnAndSystem);
-        dangling = FollowLinks(FEntry, TLinkTrust::OwnAndSystem);
+        TResolvedName resolved = ResolveName(name, TLinkTrust::OwnAndSystem);
+        FEntry = std::move(resolved.Entry);
+        dangling = resolved.Dangling;
     } catch (const EUntrustedLink&) {
         FRefusal = TLeftAlone::AnotherUsersLink;
         return;
     }
     if (target == TTarget::Input) {
         // Opened where the links led, never through a link that has appeared there since.
-        FOldFile =
-            TFileDescriptor(::openat(FEntry.Folder.Get(), FEntry.Name.c_str(),
-                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        FOldFile = FEntry.Open(O_RDONLY | O_NONBLOCK);
         if (!FOldFile.IsOpen()) {
             Raise(errno);
         }
@@ -85,15 +84,26 @@ TFileReplacement::TFileReplacement(std::string_view name, TTarget target,
         if (FReplaces) {
             FOriginal = *found;
             // Its attributes pass to the new file; a file that cannot be read keeps none.
-            FOldFile = TFileDescriptor(
-                ::openat(FEntry.Folder.Get(), FEntry.Name.c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            FOldFile = FEntry.Open(O_RDONLY | O_NONBLOCK);
         }
     }
     if (FReplaces) {
         RefuseByRules(rules);
     }
+    if (!FRefusal && FReplaces && FOldFile.IsOpen()) {
+        switch (TakeReadLease(FOldFile.Get())) {
+            case TLeaseState::Held:
+                FLeased = true;
+                break;
+            case TLeaseState::OpenForWriting:
+                FRefusal = TLeftAlone::OpenForWriting;
+                break;
+            case TLeaseState::Unavailable:
+                break;  // the times and the identity tell what they can
+        }
+    }
     if (!FRefusal) {
+        RefuseAppendOnly(FEntry.Folder.Get());
         MakeNewFile();
     }
 }
@@ -112,27 +122,24 @@ void TFileReplacement::RefuseByRules(const TReplacementRules& rules) {
 }
 
 void TFileReplacement::MakeNewFile() {
-    // A file without a name first; a name of its own where the file system has no such files.
-    FNewFile =
-        TFileDescriptor(::openat(FEntry.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (FNewFile.IsOpen()) {
-        return;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        Raise(errno);
-    }
-    std::random_device entropy;
-    for (int attempt = 0; !FNewFile.IsOpen(); ++attempt) {
-        const std::string name = HiddenName(entropy);
-        FNewFile =
-            TFileDescriptor(::openat(FEntry.Folder.Get(), name.c_str(),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // A file without a name first, which nobody else can open; a name of its own where the file
+    // system has no such files, or where nothing could give it a name later.
+    if (CanLinkUnnamed()) {
+        FNewFile = TFileDescriptor(
+            ::openat(FEntry.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (FNewFile.IsOpen()) {
-            FNamedTemp = name;
-        } else if (errno != EEXIST || attempt == 9) {
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             Raise(errno);
         }
     }
+    int file = -1;
+    FNamedTemp = NameHidden(FEntry.Folder.Get(), file, false);
+    if (FNamedTemp.empty()) {
+        Raise(errno);
+    }
+    FNewFile = TFileDescriptor(file);
 }
 
 TFileReplacement::~TFileReplacement() {
@@ -149,10 +156,11 @@ TFileDescriptor TFileReplacement::OpenInput() const {
     return input;
 }
 
-std::optional<TLeftAlone> TFileReplacement::Keep(TFileDescriptor file) {
+std::optional<TLeftAlone> TFileReplacement::Keep(TFileDescriptor file, const struct stat* input) {
     FNewFile = std::move(file);
     if (!FReplaces) {
-        if (!FNamedTemp.empty() && ::fchmod(FNewFile.Get(), NewFileMode()) != 0) {
+        // Before the name appears: nobody can ever read the output who could not read the input.
+        if (::fchmod(FNewFile.Get(), NewFileMode(input)) != 0) {
             Raise(errno);
         }
         return std::nullopt;
@@ -167,48 +175,93 @@ std::optional<TLeftAlone> TFileReplacement::Keep(TFileDescriptor file) {
     return std::nullopt;
 }
 
-bool TFileReplacement::StillHoldsTheOriginal() const {
-    const std::optional<struct stat> now = FEntry.Look();
-    return now && SameFileState(FOriginal, *now);
+bool TFileReplacement::WrittenMeanwhile() const noexcept {
+    return FLeased && LeaseBroken(FOldFile.Get());
 }
 
-bool TFileReplacement::Commit() {
+// The name still holds the file it held at the start, unwritten: by the lease where there is
+// one (a write of the same size within the same tick of a coarse clock, or through a mapping,
+// changes no time), else by its times and size.
+bool TFileReplacement::IsTheOriginal(const std::optional<struct stat>& found) const {
+    if (!found || WrittenMeanwhile()) {
+        return false;
+    }
+    return FLeased ? SameFile(FOriginal, *found) : SameFileState(FOriginal, *found);
+}
+
+bool TFileReplacement::CommitNewName() {
     const int folder = FEntry.Folder.Get();
-    if (!FReplaces) {
-        // A new name: linked as O_EXCL creates, so a file or a link that took the name meanwhile
-        // is never written through.
-        if (FNamedTemp.empty()) {
-            FCommitted = LinkAt(FNewFile.Get(), folder, FEntry.Name);
-            return FCommitted;
-        }
-        if (::linkat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str(), 0) != 0) {
-            if (errno == EEXIST) {
-                return false;
-            }
+    // A new name: taken as O_EXCL creates, so a file or a link that took the name meanwhile is
+    // never written through.
+    if (FNamedTemp.empty()) {
+        if (LinkUnnamed(FNewFile.Get(), folder, FEntry.Name)) {
+            FCommitted = true;
+        } else if (errno != EEXIST) {
             Raise(errno);
         }
-        ::unlinkat(folder, FNamedTemp.c_str(), 0);
+        return FCommitted;
+    }
+    if (::renameat2(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str(), RENAME_NOREPLACE) ==
+        0) {
         FCommitted = true;
         return true;
     }
-    if (FNamedTemp.empty()) {
-        std::random_device entropy;
-        for (int attempt = 0; FNamedTemp.empty(); ++attempt) {
-            const std::string name = HiddenName(entropy);
-            if (LinkAt(FNewFile.Get(), folder, name)) {
-                FNamedTemp = name;
-            } else if (attempt == 9) {
-                Raise(EEXIST);
-            }
-        }
+    if (errno == EEXIST) {
+        return false;
     }
-    if (!StillHoldsTheOriginal()) {
-        return false;  // the destructor takes the new file's name away again
-    }
-    if (::renameat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str()) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
         Raise(errno);
     }
+    // No such rename here: a second name, then the temporary one goes.
+    if (::linkat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str(), 0) != 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        Raise(errno);
+    }
+    ::unlinkat(folder, FNamedTemp.c_str(), 0);
     FCommitted = true;
+    return true;
+}
+
+bool TFileReplacement::Commit() {
+    if (!FReplaces) {
+        return CommitNewName();
+    }
+    const int folder = FEntry.Folder.Get();
+    if (FNamedTemp.empty()) {
+        int file = FNewFile.Get();
+        FNamedTemp = NameHidden(folder, file, true);
+        if (FNamedTemp.empty()) {
+            Raise(errno);
+        }
+    }
+    if (!IsTheOriginal(FEntry.Look())) {
+        return false;  // the destructor takes the new file's name away again
+    }
+    if (!Exchange(folder, FNamedTemp, FEntry.Name)) {
+        if (::renameat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str()) != 0) {
+            Raise(errno);
+        }
+        FCommitted = true;
+        return true;
+    }
+    // What came out must be the file that was read: an editor's save that landed in the last
+    // moment goes back where it was, and the conversion is left.
+    // (The exchange itself changed its times.)
+    struct stat out {};
+    const bool original = ::fstatat(folder, FNamedTemp.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          SameFile(FOriginal, out) && !WrittenMeanwhile();
+    if (!original) {
+        if (::renameat2(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str(), RENAME_EXCHANGE) !=
+            0) {
+            FCommitted = true;  // the hidden name now holds another's file: it must stay
+            Raise(errno);
+        }
+        return false;
+    }
+    FCommitted = true;
+    ::unlinkat(folder, FNamedTemp.c_str(), 0);  // the old file's last name
     return true;
 }
 

@@ -23,11 +23,16 @@ struct TReplacementRules {
 // It replaces a file in place (the input, which it opens for the reader), or gives an output its
 // name: a name that nothing has yet, as O_EXCL would create it, or one whose file the user agreed
 // to replace. The name is resolved once, symbolic links followed to the file itself (this user's
-// own and the system's only); everything
-// after is relative to the folder's descriptor, so a folder or a link swapped meanwhile cannot
-// lead the write elsewhere. Until Commit the old file is untouched; a replacement that is dropped,
-// whatever the reason, leaves nothing behind, and where the file system allows, the new file has
-// no name at all until Commit, so that not even a killed process leaves one.
+// own and the system's only); everything after is relative to the folder's descriptor, so a
+// folder or a link swapped meanwhile cannot lead the write elsewhere.
+//
+// Until Commit the old file is untouched. While the replacement lives it holds a read lease on
+// the file it replaces, where the file system allows one: a program that opens the file to
+// write meanwhile is seen, not guessed from times. Commit exchanges the two files where the file
+// system can, and exchanges them back when what came out is not the file that was read. A
+// replacement that is dropped, whatever the reason, leaves nothing behind; where the file system
+// allows, the new file has no name at all until Commit, so that not even a killed process leaves
+// one, and where it needs a name, a later run recognises and removes what a killed one left.
 class TFileReplacement {
 public:
     enum class TTarget { Input, Output };
@@ -54,8 +59,14 @@ public:
     TFileDescriptor TakeNewFile() noexcept { return std::move(FNewFile); }
 
     // Takes the new file back, complete, and gives it the rights of the file it replaces: owner,
-    // group, permission bits, extended attributes and ACL. A file left alone for it says why.
-    std::optional<TLeftAlone> Keep(TFileDescriptor file);
+    // group, permission bits, extended attributes and ACL; a new output takes the bits of the
+    // input it was made from (`input`, none for a stream), never wider. A file left alone for it
+    // says why.
+    std::optional<TLeftAlone> Keep(TFileDescriptor file, const struct stat* input);
+
+    // Whether someone opened the replaced file for writing since the replacement began, as far
+    // as the system tells (a lease broken); false where no lease could be had.
+    bool WrittenMeanwhile() const noexcept;
 
     int NewFile() const noexcept { return FNewFile.Get(); }
     // The file whose name the new file takes: the input in place, else the output.
@@ -71,13 +82,15 @@ public:
 private:
     void RefuseByRules(const TReplacementRules& rules);
     void MakeNewFile();
-    bool StillHoldsTheOriginal() const;
+    bool CommitNewName();
+    bool IsTheOriginal(const std::optional<struct stat>& found) const;
 
     TFolderEntry FEntry;
     TFileRole FRole;
     bool FReplaces = false;    // a file has the name, and it is replaced
     struct stat FOriginal {};  // that file, when the replacement began
     TFileDescriptor FOldFile;  // and open, for reading or for its attributes
+    bool FLeased = false;      // a read lease on it is held
     TFileDescriptor FNewFile;
     std::string FNamedTemp;  // the new file's name, where it needs one before Commit
     std::optional<TLeftAlone> FRefusal;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,7 +91,11 @@ TRightsCopy CopyRights(int from, const struct stat& info, int to) noexcept {
     TRightsCopy copy;
     mode_t mode = info.st_mode & 07777;
     bool groupKept = true;
-    if (::fchown(to, info.st_uid, info.st_gid) != 0) {
+    struct stat made {};
+    const bool known = ::fstat(to, &made) == 0;
+    // A file system without owners (FAT, exFAT) gives every file the same: nothing to change.
+    const bool sameOwner = known && made.st_uid == info.st_uid && made.st_gid == info.st_gid;
+    if (!sameOwner && ::fchown(to, info.st_uid, info.st_gid) != 0) {
         copy.OwnerKept = false;
         mode &= ~static_cast<mode_t>(S_ISUID);
         // The group alone, where this user belongs to it; else nothing passes to another group.
@@ -121,9 +127,42 @@ TRightsCopy CopyRights(int from, const struct stat& info, int to) noexcept {
         }
     }
     if (::fchmod(to, mode) != 0) {
-        copy.Error = errno;
+        const int error = errno;
+        // Where the bits are the file system's own (FAT through FUSE), a new file has them.
+        struct stat now {};
+        if (::fstat(to, &now) != 0 || (now.st_mode & 07777) != mode) {
+            copy.Error = error;
+        }
     }
     return copy;
+}
+
+mode_t ProcessUmask() noexcept {
+    static mode_t mask = 0;
+    static std::once_flag read;
+    std::call_once(read, [] {
+        // Linux tells it in /proc/self/status; elsewhere it is set and set back, once, early.
+        if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+            char line[128];
+            while (std::fgets(line, sizeof line, status) != nullptr) {
+                unsigned value = 0;
+                if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                    std::fclose(status);
+                    mask = static_cast<mode_t>(value);
+                    return;
+                }
+            }
+            std::fclose(status);
+        }
+        mask = ::umask(022);
+        ::umask(mask);
+    });
+    return mask;
+}
+
+mode_t NewFileMode(const struct stat* input) noexcept {
+    const mode_t bits = input != nullptr && S_ISREG(input->st_mode) ? input->st_mode & 0777 : 0666;
+    return bits & ~ProcessUmask();
 }
 
 int CopyTimes(const struct stat& info, int to) noexcept {

@@ -19,6 +19,16 @@ struct TRightsCopy {
 // took from its folder, and the old one lacks, goes.
 TRightsCopy CopyRights(int from, const struct stat& info, int to) noexcept;
 
+// The permission bits of a new output made from the input, as cp gives them without -p: the
+// input's bits (not set-user-ID, set-group-ID or sticky) less the umask, so that no output is
+// readable by anyone who could not read its input; 0666 less the umask for an input that is no
+// plain file (a pipe, a terminal), which has no bits to keep.
+mode_t NewFileMode(const struct stat* input) noexcept;
+
+// The process's umask, read once without changing it where the system tells it (so that no
+// other thread ever creates a file under a cleared umask).
+mode_t ProcessUmask() noexcept;
+
 // Gives the file the access and modification times.
 int CopyTimes(const struct stat& info, int to) noexcept;
 

@@ -2,8 +2,8 @@
 
 namespace kalvento {
 
-// Why a conversion that replaces or creates a file whole left it as it was: kalvento-cli's
-// --in-place and --auto, which the window never runs.
+// Why a conversion left a file as it was, and wrote nothing: kalvento-cli's --in-place and
+// --auto above all; an output named by the user is left alone for the links and the races.
 enum class TLeftAlone {
     NotAPlainFile,        // a FIFO, a device or a socket cannot be replaced
     HardLinks,            // its other names would keep the old text
@@ -17,6 +17,7 @@ enum class TLeftAlone {
     DataAfterEndMark,     // a conversion would drop what follows its first Ctrl+Z
     ChangedDuringTheRun,  // the name no longer holds the file that was read, or it was written
     RightsCannotBeKept,   // its extended attributes or ACL cannot be given to the new file
+    OpenForWriting,       // another program holds it open for writing (or mapped writable)
 };
 
 }  // namespace kalvento

@@ -1,11 +1,14 @@
 #include "core/replace/ReplacementGroup.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "core/replace/HiddenNames.h"
 
 namespace kalvento {
 
@@ -32,6 +35,37 @@ private:
 };
 
 }  // namespace
+
+std::size_t TReplacementGroup::DescriptorLimit() noexcept {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 1024;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t TReplacementGroup::MostFilesFor(std::size_t descriptors) noexcept {
+    // Three for each waiting file (its folder, the old file, the new one), and room for the
+    // standard streams, the file being converted and the program's own.
+    const std::size_t free = descriptors > 16 ? descriptors - 16 : 0;
+    return std::clamp<std::size_t>(free / 3, 1, MostFiles);
+}
+
+void TReplacementGroup::Shrink() noexcept {
+    FMostFiles = std::max<std::size_t>(1, std::min(FMostFiles, FWaiting.size()) / 2);
+}
+
+void TReplacementGroup::ClearLeftoversIn(int folder) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0) {
+        return;
+    }
+    const std::pair<dev_t, ino_t> key{info.st_dev, info.st_ino};
+    if (std::find(FClearedFolders.begin(), FClearedFolders.end(), key) == FClearedFolders.end()) {
+        FClearedFolders.push_back(key);
+        ClearLeftovers(folder);
+    }
+}
 
 void TReplacementGroup::Add(std::unique_ptr<TFileReplacement> replacement, std::size_t tag) {
     struct stat written {};

@@ -33,8 +33,18 @@ public:
     void Add(std::unique_ptr<TFileReplacement> replacement, std::size_t tag);
 
     bool Empty() const noexcept { return FWaiting.empty(); }
-    // Enough waits that a commit costs little against the files' own writing.
-    bool Full() const noexcept { return FWaiting.size() >= MostFiles || FBytes >= MostBytes; }
+    // Enough waits that a commit costs little against the files' own writing; fewer where the
+    // process may hold few descriptors (each waiting file holds three), or once the system ran
+    // short of descriptors or room.
+    bool Full() const noexcept { return FWaiting.size() >= FMostFiles || FBytes >= MostBytes; }
+
+    // The system ran short (EMFILE, ENOSPC, EDQUOT) while the group held files: later groups are
+    // smaller. The caller commits the group, which gives back what it holds, and tries again.
+    void Shrink() noexcept;
+
+    // Removes what a killed run left in the folder (see ClearLeftovers), the first time the group
+    // meets the folder.
+    void ClearLeftoversIn(int folder);
 
     // Makes the new files durable and, unless stopRequested answers true once that is done, puts
     // each in its place. Every file's end, in the order they came; the group is empty afterwards.
@@ -59,6 +69,11 @@ private:
 
     std::vector<TWaiting> FWaiting;
     std::int64_t FBytes = 0;
+    std::size_t FMostFiles = MostFilesFor(DescriptorLimit());
+    std::vector<std::pair<dev_t, ino_t>> FClearedFolders;
+
+    static std::size_t DescriptorLimit() noexcept;
+    static std::size_t MostFilesFor(std::size_t descriptors) noexcept;
 };
 
 }  // namespace kalvento

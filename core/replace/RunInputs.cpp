@@ -40,4 +40,17 @@ bool TRunInputs::Holds(std::string_view outputName) const {
     return among(output.Keys, FInputs.Keys) || among(output.Files, FInputs.Files);
 }
 
+bool TRunInputs::NamesAFileAgain(std::string_view name) {
+    const TNames names = NamesOf(name);
+    if (names.Files.empty()) {
+        return false;  // nothing there yet: its own conversion tells why
+    }
+    const std::pair<dev_t, ino_t> file = names.Files.front();
+    if (std::find(FNamed.begin(), FNamed.end(), file) != FNamed.end()) {
+        return true;
+    }
+    FNamed.push_back(file);
+    return false;
+}
+
 }  // namespace kalvento

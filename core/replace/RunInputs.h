@@ -21,6 +21,10 @@ public:
     // Whether the output name is, or leads to, one of the inputs.
     bool Holds(std::string_view outputName) const;
 
+    // Whether the name leads to a file that an earlier name of this run led to: the same file
+    // under another name (./a.txt, a link, a hard link), which is converted once. Notes it.
+    bool NamesAFileAgain(std::string_view name);
+
 private:
     // A name as given and as its links lead, and the file it holds, where it holds one.
     struct TNames {
@@ -30,6 +34,7 @@ private:
     static TNames NamesOf(std::string_view name);
 
     TNames FInputs;
+    std::vector<std::pair<dev_t, ino_t>> FNamed;  // by NamesAFileAgain
 };
 
 }  // namespace kalvento

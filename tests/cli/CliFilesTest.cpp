@@ -132,13 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
                    .Files = {{"-_new", "dash\r\n"}}},
         TFilesCase{.Name = "AutoConvertsEachAndGoesOnPastRefusals",
                    .Arguments = {"-a", "a.txt", "missing.txt", "b.txt", "folder"},
-                   .Status = 1,
-                   .ErrPart = "kalvento-cli: 2 of 4 files converted, 2 refused, 0 failed\n",
+                   .Status = 2,  // a FILE that names no file is a file error
+                   .ErrPart = "kalvento-cli: 2 of 4 files converted, 0 refused, 2 failed\n",
                    .Files = {{"a_new.txt", Converted}, {"b_new.txt", "b\r\nb"}},
                    .Entries = {"a.txt", "a_new.txt", "b.txt", "b_new.txt", "folder"}},
         TFilesCase{.Name = "AutoTellsEachFilesProblemWithItsName",
                    .Arguments = {"--auto", "missing.txt", "a.txt"},
-                   .Status = 1,
+                   .Status = 2,
                    .ErrPart = "kalvento-cli: missing.txt: the input file was not found (No "
                               "such file or directory)\n"},
         TFilesCase{
@@ -147,15 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TTempDir& d) { std::filesystem::create_directory(d.Path("b_new.txt")); },
             .Arguments = {"-a", "b.txt", "missing.txt", "a.txt"},
             .Status = 2,
-            .ErrPart = "kalvento-cli: 1 of 3 files converted, 1 refused, 1 failed\n",
+            .ErrPart = "kalvento-cli: 1 of 3 files converted, 0 refused, 2 failed\n",
             .Files = {{"a_new.txt", Converted}}},
         TFilesCase{.Name = "QuietAutoTellsNothingWhenAllWent",
                    .Arguments = {"-qa", "a.txt", "b.txt"},
                    .Files = {{"a_new.txt", Converted}}},
         TFilesCase{.Name = "QuietAutoStillTellsWhatDidNotConvert",
                    .Arguments = {"-qa", "a.txt", "missing.txt"},
-                   .Status = 1,
-                   .ErrPart = "kalvento-cli: 1 of 2 files converted, 1 refused, 0 failed\n",
+                   .Status = 2,
+                   .ErrPart = "kalvento-cli: 1 of 2 files converted, 0 refused, 1 failed\n",
                    .Files = {{"a_new.txt", Converted}}},
         TFilesCase{.Name = "InPlaceReplacesEachFile",
                    .Arguments = {"-i", "-t", "unix", "a.txt", "b.txt"},
@@ -301,7 +301,10 @@ TEST(CliPreserve, GivesTheOutputTheInputsPermissionsAndTime) {
     EXPECT_EQ(ModifiedAt(dir.Path("plain.sh")), 1000000000);
 
     EXPECT_EQ(RunCli(dir, {"--to", "unix", "run.sh", "new.sh"}).Status, 0);
-    EXPECT_NE(ModeOf(dir.Path("new.sh")), 0750u);  // without -p, a new file's own
+    // Without -p, as cp gives them: the input's bits less the umask, never wider than the input.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(dir.Path("new.sh")), 0750u & ~mask);
     EXPECT_NE(ModifiedAt(dir.Path("new.sh")), 1000000000);
 
     EXPECT_EQ(RunCli(dir, {"-ip", "run.sh"}).Status, 0);
@@ -469,8 +472,12 @@ TEST(CliJapanese, TheTextsAreTheWindowsOwn) {
     const auto told = [](std::string_view coreText) {
         return "kalvento-cli: " + testing::TerminalTextOf(coreText) + "\n";
     };
+    const auto toldOf = [](std::string_view file, std::string_view coreText) {
+        return "kalvento-cli: " + std::string(file) + ": " + testing::TerminalTextOf(coreText) +
+               "\n";
+    };
     EXPECT_EQ(errorOf({"", "out.txt"}), told(texts::InputNameMissing));
-    EXPECT_EQ(errorOf({"in.txt", ""}), told(texts::OutputNameMissing));
+    EXPECT_EQ(errorOf({"in.txt", ""}), toldOf("in.txt", texts::OutputNameMissing));
     // A refusal about the input names it; one about a missing file gives the system's cause.
     EXPECT_EQ(errorOf({"in.txt", "in.txt"}),
               "kalvento-cli: in.txt: " + testing::TerminalTextOf(texts::SameNames) + "\n");
@@ -479,7 +486,7 @@ TEST(CliJapanese, TheTextsAreTheWindowsOwn) {
                              testing::TerminalTextOf(texts::InputFileMissing) + "（",
                          0),
               0u);
-    EXPECT_EQ(errorOf({"in.txt", "out.txt"}), told(texts::RunComplete));
+    EXPECT_EQ(errorOf({"in.txt", "out.txt"}), toldOf("in.txt", texts::RunComplete));
     EXPECT_EQ(RunCli(dir, {"-A", "in.txt", "mac.txt", "unix.txt", "none.txt"}).Out,
               "in.txt: " + testing::TerminalTextOf(texts::AnalysisVerdict(TLineBreakStyle::MsDos)) +
                   "\nmac.txt: " +
@@ -572,7 +579,7 @@ TEST(CliJapanese, ShiftJisLocaleGetsShiftJisTexts) {
         KALVENTO_CLI_PATH, {.Arguments = {"missing.txt", "out.txt"},
                             .Folder = dir.Path(),
                             .Environment = testing::LocaleEnvironment("ja_JP.SJIS")});
-    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Status, 2);
     // 指定された変換元ファイルがみつかりません。（...） in Shift-JIS, the cause too.
     const std::string start =
         "kalvento-cli: missing.txt: \x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x95\xCF\x8A\xB7"

@@ -85,8 +85,9 @@ TEST_P(CliStatusTest, ExitsWithTheStatusAndTheText) {
     }
 }
 
-const TTexts Complete{.ErrPart = "kalvento-cli: 変換が終了しました。\n"};
-const TTexts CompleteEn{.ErrPart = "kalvento-cli: conversion complete\n"};
+// The one file's message names it, as every message about a file does.
+const TTexts Complete{.ErrPart = "kalvento-cli: in.txt: 変換が終了しました。\n"};
+const TTexts CompleteEn{.ErrPart = "kalvento-cli: in.txt: conversion complete\n"};
 // A name that names no file to read, the system's word for why in both languages.
 const char* const NoSuchFile[] = {"そのようなファイルやディレクトリはありません",
                                   "No such file or directory"};
@@ -139,17 +140,17 @@ INSTANTIATE_TEST_SUITE_P(
                  .Written = "one\r\ntwo\r\nthree"},
         TCliCase{.Name = "MissingInputIsRefused",
                  .Arguments = {"none.txt"},
-                 .Status = 1,
+                 .Status = 2,
                  .Japanese = NotFound("none.txt"),
                  .English = NotFoundEn("none.txt")},
         TCliCase{.Name = "QuietStillTellsRefusals",
                  .Arguments = {"-q", "none.txt", "out.txt"},
-                 .Status = 1,
+                 .Status = 2,
                  .Japanese = NotFound("none.txt"),
                  .English = NotFoundEn("none.txt")},
         TCliCase{.Name = "FolderAsInputIsRefused",
                  .Arguments = {"folder", "out.txt"},
-                 .Status = 1,
+                 .Status = 2,
                  .Japanese = NotFound("folder", IsAFolder),
                  .English = NotFoundEn("folder", IsAFolder)},
         TCliCase{
@@ -176,9 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
             .Arguments = {"-y", "in.txt", "old.txt"},
             .Japanese = {.ErrPart = "kalvento-cli: 複数のファイルを変換するには、-i（その場で）"
                                     "か -a（FILE_new へ）を使います\n"
-                                    "kalvento-cli: 変換が終了しました。\n"},
+                                    "kalvento-cli: in.txt: 変換が終了しました。\n"},
             .English = {.ErrPart = "kalvento-cli: to convert several files, use -i (in place) "
-                                   "or -a (to FILE_new)\nkalvento-cli: conversion complete\n"},
+                                   "or -a (to FILE_new)\nkalvento-cli: in.txt: conversion "
+                                   "complete\n"},
             .OutputFile = "old.txt",
             .Written = "one\r\ntwo\r\nthree"},
         TCliCase{.Name = "YesReplaces",
@@ -207,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .English = {.Out = "MS-DOS (Windows) line breaks\n"}},
         TCliCase{.Name = "AnalyseSeveralNamesEachLine",
                  .Arguments = {"-A", "in.txt", "old.txt", "none.txt"},
-                 .Status = 1,
+                 .Status = 2,
                  .Japanese = {.Out = "in.txt: MS-DOS (Windows) 形式で改行されています。\n"
                                      "old.txt: 改行されていません。\n",
                               .ErrPart = NotFound("none.txt").ErrPart},
@@ -216,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .ErrPart = NotFoundEn("none.txt").ErrPart}},
         TCliCase{.Name = "AnalyseRefused",
                  .Arguments = {"--analyse", "none.txt"},
-                 .Status = 1,
+                 .Status = 2,
                  .Japanese = NotFound("none.txt"),
                  .English = NotFoundEn("none.txt")},
         TCliCase{.Name = "Name",
@@ -227,14 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
                  .Arguments = {"-n", "in.txt", "old.txt"},
                  .Japanese = {.Out = "in.txt: in_new.txt\nold.txt: old_new.txt\n"},
                  .English = {.Out = "in.txt: in_new.txt\nold.txt: old_new.txt\n"}},
-        TCliCase{.Name = "NameOfAMissingFileIsRefused",
+        // A name is derived from the name alone: a script asks before it makes the file.
+        TCliCase{.Name = "NameOfAFileNotYetMade",
                  .Arguments = {"--name", "none.txt"},
-                 .Status = 1,
-                 .Japanese = NotFound("none.txt"),
-                 .English = NotFoundEn("none.txt")},
+                 .Japanese = {.Out = "none_new.txt\n"},
+                 .English = {.Out = "none_new.txt\n"}},
         TCliCase{.Name = "DashesEndTheOptions",
                  .Arguments = {"--", "-x.txt"},
-                 .Status = 1,
+                 .Status = 2,
                  .Japanese = NotFound("-x.txt"),
                  .English = NotFoundEn("-x.txt")},
         // Standard input is empty and no terminal here: a filter of nothing, which succeeds

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -290,15 +291,28 @@ TEST_F(FaultTest, VeryLongNames) {
     EXPECT_EQ(ReadBytes(Host.OutputName), "deep\r\n");
     ExpectSound(input, content);
 
-    // A name of 256 bytes, and a path beyond the system's limit: refused with the system's number.
-    for (const std::string& tooLong :
-         {Dir.Path(std::string(256, 'n')),
-          folder + "/" + std::string(255, 'x') + "/" + std::string(255, 'y') + "/out.txt"}) {
-        Host.Effects.clear();
-        Host.OutputName = tooLong;
-        EXPECT_EQ(RunAndCatch(Host), 36) << tooLong.size();
-        ExpectSound(input, content);
-    }
+    // A name part of 256 bytes: refused with the system's number. A path beyond the system's
+    // limit is reached a piece at a time: its folders that are missing are the refusal.
+    Host.Effects.clear();
+    Host.OutputName = Dir.Path(std::string(256, 'n'));
+    EXPECT_EQ(RunAndCatch(Host), 36);
+    ExpectSound(input, content);
+    Host.Effects.clear();
+    Host.OutputName = folder + "/" + std::string(255, 'x') + "/" + std::string(255, 'y') + "/o.txt";
+    ASSERT_GT(Host.OutputName.size(), std::size_t{PATH_MAX});
+    EXPECT_EQ(RunAndCatch(Host), PathNotFoundCode);
+    ExpectSound(input, content);
+    const std::string part(250, 'o');
+    Host.Effects.clear();
+    Host.OutputName = folder + "/" + part + "/" + part + ".txt";
+    ASSERT_GT(Host.OutputName.size(), std::size_t{PATH_MAX});
+    ASSERT_TRUE(std::filesystem::create_directory(folder + "/" + part));
+    EXPECT_EQ(RunAndCatch(Host), std::nullopt);
+    const TFileDescriptor deeper(::open((folder + "/" + part).c_str(), O_PATH | O_CLOEXEC));
+    const TFileDescriptor written(::openat(deeper.Get(), (part + ".txt").c_str(), O_RDONLY));
+    char bytes[16] = {};
+    EXPECT_EQ(::read(written.Get(), bytes, sizeof bytes), 6);
+    EXPECT_STREQ(bytes, "deep\r\n");
 }
 
 // Sizes and counts beyond 32 bits: the gauge goes through every percentage once, up to 100.

@@ -32,7 +32,7 @@ using testing::TRecordingHost;
 using testing::TSmallDisk;
 using testing::TTempDir;
 
-constexpr TConversionSettings InPlace{.Output = TOutputTo::ReplacedInput};
+const TConversionSettings InPlace{.Output = TOutputTo::ReplacedInput};
 
 std::string LongText(std::size_t size) {
     std::string text;
