@@ -224,7 +224,7 @@ bool TFileReplacement::CommitNewName() {
     return true;
 }
 
-bool TFileReplacement::Commit() {
+bool TFileReplacement::Commit(const std::function<void()>& beforeTheExchange) {
     if (!FReplaces) {
         return CommitNewName();
     }
@@ -238,6 +238,9 @@ bool TFileReplacement::Commit() {
     }
     if (!IsTheOriginal(FEntry.Look())) {
         return false;  // the destructor takes the new file's name away again
+    }
+    if (beforeTheExchange) {
+        beforeTheExchange();
     }
     if (!Exchange(folder, FNamedTemp, FEntry.Name)) {
         if (::renameat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str()) != 0) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,8 +77,9 @@ public:
     // Puts the new file in place. False, with every file as it was, when the name no longer holds
     // the file it held when the replacement began (or, for a new output, when something has taken
     // the name since). The caller has made the new file durable and holds signals back. Raises
-    // EInOutError, leaving every file as it was, when the system refuses.
-    bool Commit();
+    // EInOutError, leaving every file as it was, when the system refuses. beforeTheExchange
+    // runs between the last look at the name and the exchange: where tests land a save there.
+    bool Commit(const std::function<void()>& beforeTheExchange = {});
 
 private:
     void RefuseByRules(const TReplacementRules& rules);

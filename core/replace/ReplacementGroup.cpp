@@ -137,7 +137,8 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
         for (const TWaiting& file : waiting) {
             TResult result{file.Tag};
             try {
-                result.End = file.Replacement->Commit() ? TEnd::Committed : TEnd::Changed;
+                result.End =
+                    file.Replacement->Commit(BeforeEachExchange) ? TEnd::Committed : TEnd::Changed;
             } catch (const EInOutError& failure) {
                 result.End = TEnd::Failed;
                 result.Failure = failure.About(file.Replacement->Role());

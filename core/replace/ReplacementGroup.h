@@ -53,6 +53,8 @@ public:
     // Runs just before the files take their places, with signals held back: where tests change
     // the scene at the worst moment.
     std::function<void()> BeforeCommit;
+    // Runs for each file between the last look at its name and the exchange.
+    std::function<void()> BeforeEachExchange;
 
     static constexpr std::size_t MostFiles = 64;
     static constexpr std::int64_t MostBytes = 16 << 20;

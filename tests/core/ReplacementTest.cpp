@@ -8,6 +8,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,11 +16,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -67,23 +70,38 @@ mode_t ModeOf(const std::string& name) {
     return info.st_mode & 07777;
 }
 
+// Something another program does for as long as a scene's run lasts: it holds the file open.
+using Holding = std::shared_ptr<void>;
+using Holder = std::function<Holding(const TTempDir&)>;
+
 struct TSceneCase {
     const char* Name;
     friend void PrintTo(const TSceneCase& c, std::ostream* out) { *out << c.Name; }
     Scene Prepare;
-    std::string File = "a.txt";  // the file converted in place, or the input of a new output
-    std::string Output = {};     // the new output's name; none: in place
+    std::string File = "a.txt";  // the file converted in place, or the input of an output
+    std::string Output = {};     // the output's name; none: in place
+    bool Named = false;          // INPUT OUTPUT: the output written where it is named
     bool Force = false;
-    Scene DuringTheRun = {};  // in the second round of events, after the input was opened
-    Scene BeforeCommit = {};  // when the new file is complete and about to take its place
+    bool Preserve = false;
+    Holder Hold = {};              // another program, from before the run to its end
+    Scene AfterTheChecks = {};     // after the checks (and the question), before the files open
+    Scene DuringTheRun = {};       // in the second round of events, after the input was opened
+    Scene BeforeCommit = {};       // when the new file is complete and about to take its place
+    Scene BeforeTheExchange = {};  // after the last look at the name, before the new file goes in
     std::optional<TLeftAlone> LeftAlone = {};
     std::optional<int> Failure = {};
-    Files After = {};                  // what files hold afterwards
-    std::optional<mode_t> Mode = {};   // the mode of File afterwards
+    Files After = {};                                   // what files hold afterwards
+    std::optional<mode_t> Mode = {};                    // the mode of File afterwards
+    std::optional<mode_t> OutputMode = {};              // the mode of Output afterwards
+    std::optional<mode_t> OutputModeDuringTheRun = {};  // as the second round of events sees it
     bool Asked = false;                // the output exists: the question comes, answered yes
     std::vector<std::string> Entries;  // everything in the folder afterwards
     bool AsRoot = false;               // the scene gives a link to another user
 };
+
+// The editors of the scene that are still at work: the run holds signals back while it puts
+// files in place, so an editor that asks for the file then is answered only afterwards.
+std::vector<pid_t> PendingEditors;
 
 class ReplacementSceneTest : public ::testing::TestWithParam<TSceneCase> {};
 
@@ -94,6 +112,7 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
     }
     const TTempDir dir;
     c.Prepare(dir);
+    const Holding held = c.Hold ? c.Hold(dir) : nullptr;
     const int descriptors = OpenDescriptorCount();
     TRecordingHost host;
     host.InputName = dir.Path(c.File);
@@ -103,7 +122,11 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
     if (c.Asked) {
         host.Answers = {TQuestionAnswer::Yes};
     }
+    std::optional<mode_t> outputModeDuringTheRun;
     host.OnEventRound = [&](int round) {
+        if (round == 2 && c.OutputModeDuringTheRun) {
+            outputModeDuringTheRun = ModeOf(dir.Path(c.Output));
+        }
         if (round == 2 && c.DuringTheRun) {
             c.DuringTheRun(dir);
         }
@@ -114,11 +137,26 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
             c.BeforeCommit(dir);
         }
     };
+    group.BeforeEachExchange = [&] {
+        if (c.BeforeTheExchange) {
+            c.BeforeTheExchange(dir);
+        }
+    };
     const TConversionSettings settings{
-        .Output = c.Output.empty() ? TOutputTo::ReplacedInput : TOutputTo::NewNamedFile,
-        .TextOnly = !c.Force,
+        .Output = c.Output.empty() ? TOutputTo::ReplacedInput
+                  : c.Named        ? TOutputTo::NamedFile
+                                   : TOutputTo::NewNamedFile,
+        .TextOnly = !c.Force && !c.Named,
+        .Preserve = c.Preserve,
         .Rules = {.WriteProtected = c.Force},
+        .Links = TLinkTrust::OwnAndSystem,
         .Group = &group,
+        .AfterTheChecks =
+            [&] {
+                if (c.AfterTheChecks) {
+                    c.AfterTheChecks(dir);
+                }
+            },
     };
     std::optional<TLeftAlone> leftAlone;
     std::optional<int> failure;
@@ -134,10 +172,16 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
                 failure = result.Failure->ErrorCode();
             }
         } else {
-            EXPECT_EQ(outcome.End, TRunEnd::LeftAlone);
+            EXPECT_EQ(outcome.End,
+                      c.Named && !c.LeftAlone ? TRunEnd::Completed : TRunEnd::LeftAlone);
         }
     } catch (const EInOutError& error) {
         failure = error.ErrorCode();
+    }
+    for (const pid_t editor : std::exchange(PendingEditors, {})) {
+        int status = -1;
+        EXPECT_EQ(::waitpid(editor, &status, 0), editor);
+        EXPECT_EQ(status, 0) << "the editor could not write";
     }
     EXPECT_EQ(leftAlone, c.LeftAlone);
     EXPECT_EQ(failure, c.Failure);
@@ -147,9 +191,16 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
     if (c.Mode) {
         EXPECT_EQ(ModeOf(dir.Path(c.File)), *c.Mode);
     }
+    if (c.OutputMode) {
+        EXPECT_EQ(ModeOf(dir.Path(c.Output)), *c.OutputMode);
+    }
+    EXPECT_EQ(outputModeDuringTheRun, c.OutputModeDuringTheRun);
     EXPECT_EQ(FolderEntries(dir.Path()), c.Entries);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.Path())) {
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".kalvento-")) << entry.path();
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(!name.starts_with(".kalvento-") ||
+                    std::find(c.Entries.begin(), c.Entries.end(), name) != c.Entries.end())
+            << entry.path();
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_FALSE(host.Running);
@@ -180,6 +231,103 @@ void LinkOfAnotherUser(const std::string& target, const std::string& link) {
     ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0) << link;
 }
 
+// How another program holds a file: open for writing, mapped writable with its descriptor
+// closed, or locked as a running conversion holds its new file.
+enum class THow { Writing, Mapped, Locked };
+
+// A child that holds the file so from before the run until the holding goes.
+Holder HeldBy(std::string file, THow how) {
+    return [file, how](const TTempDir& d) -> Holding {
+        const bool mapped = how == THow::Mapped;
+        int ready[2];
+        int stop[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return nullptr;
+        }
+        const std::string name = d.Path(file);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(stop[1]);  // so that the end of the holding reaches the child
+            const int opened = ::open(name.c_str(), mapped ? O_RDWR : O_WRONLY);
+            if (mapped && opened >= 0) {
+                ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, opened, 0);
+                ::close(opened);
+            }
+            if (how == THow::Locked && opened >= 0) {
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                ::fcntl(opened, F_OFD_SETLK, &lock);
+            }
+            char byte = opened >= 0 ? 1 : 0;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(stop[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        char held = 0;
+        EXPECT_EQ(::read(ready[0], &held, 1), 1);
+        EXPECT_EQ(held, 1) << "the child could not open " << name;
+        ::close(ready[0]);
+        return Holding(nullptr, [child, stopper = stop[1]](void*) {
+            ::close(stopper);
+            ::waitpid(child, nullptr, 0);
+        });
+    };
+}
+
+// Another program opens the file to write, in a process of its own, and changes its first byte:
+// the same size, and times that a coarse clock would not tell apart.
+void EditedByAnotherProgram(const TTempDir& d) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int file = ::open(d.Path("a.txt").c_str(), O_WRONLY);
+        ::_exit(file >= 0 && ::pwrite(file, "U", 1, 0) == 1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+}
+
+// The same edit, started without waiting for it.
+void EditedByAnotherProgramSoon(const TTempDir& d) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int file = ::open(d.Path("a.txt").c_str(), O_WRONLY);
+        ::_exit(file >= 0 && ::pwrite(file, "U", 1, 0) == 1 ? 0 : 1);
+    }
+    PendingEditors.push_back(child);
+    // The editor has asked for the file once it waits for the lease, or has written already.
+    for (int tries = 0; tries < 2000; ++tries) {
+        char state = 0;
+        const std::string stat = ReadBytes("/proc/" + std::to_string(child) + "/stat");
+        const std::size_t end = stat.rfind(')');
+        if (end != std::string::npos && end + 2 < stat.size()) {
+            state = stat[end + 2];
+        }
+        if (state == 'S' || state == 'D' || state == 'Z' || stat.empty()) {
+            return;
+        }
+        ::usleep(1000);
+    }
+}
+
+mode_t Umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// A file of the protected folder, which links lead to.
+void WithProtectedReport(const TTempDir& d) {
+    d.Write("a.txt", User);
+    fs::create_directory(d.Path("prot"));
+    d.Write("prot/report.txt", Other);
+}
+
+const std::string EditedUser = "U" + User.substr(1);
 const std::vector<std::string> JustA = {"a.txt"};
 const std::string LongName = std::string(246, 'n') + ".txt";
 
@@ -278,6 +426,18 @@ INSTANTIATE_TEST_SUITE_P(
         TSceneCase{.Name = "SavedByAnEditorBeforeTheCommit",
                    .Prepare = WithFile(User),
                    .BeforeCommit =
+                       [](const TTempDir& d) {
+                           d.Write("a.txt~", Other);
+                           fs::rename(d.Path("a.txt~"), d.Path("a.txt"));
+                       },
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", Other}},
+                   .Entries = JustA},
+        // A save that lands after the last look at the name comes out of the exchange, and goes
+        // back: the editor's text stays.
+        TSceneCase{.Name = "SavedByAnEditorJustBeforeTheExchange",
+                   .Prepare = WithFile(User),
+                   .BeforeTheExchange =
                        [](const TTempDir& d) {
                            d.Write("a.txt~", Other);
                            fs::rename(d.Path("a.txt~"), d.Path("a.txt"));
@@ -427,7 +587,218 @@ INSTANTIATE_TEST_SUITE_P(
                    .Prepare = WithFile(std::string("a\0b", 3)),
                    .Output = "out.txt",
                    .LeftAlone = NulBytes,
-                   .Entries = JustA}),
+                   .Entries = JustA},
+        // A new output is never readable by anyone who could not read the input, not even for
+        // a moment of the run.
+        TSceneCase{.Name = "AutoOutputOfA0600InputIs0600",
+                   .Prepare = WithFile(User, 0600),
+                   .Output = "out.txt",
+                   .After = {{"out.txt", ConvertWhole(User)}},
+                   .OutputMode = 0600,
+                   .Entries = {"a.txt", "out.txt"}},
+        // -a reads its input as -i does: never through another user's link, never a device.
+        TSceneCase{
+            .Name = "AutoInputIsAnotherUsersLink",
+            .Prepare =
+                [](const TTempDir& d) {
+                    WithProtectedReport(d);
+                    LinkOfAnotherUser("prot/report.txt", d.Path("link.txt"));
+                },
+            .File = "link.txt",
+            .Output = "link_new.txt",
+            .LeftAlone = AnotherUsersLink,
+            .After = {{"prot/report.txt", Other}},
+            .Entries = {"a.txt", "link.txt", "prot"},
+            .AsRoot = true},
+        TSceneCase{
+            .Name = "AutoInputIsADevice",
+            .Prepare =
+                [](const TTempDir& d) { fs::create_symlink("/dev/null", d.Path("tty.txt")); },
+            .File = "tty.txt",
+            .Output = "tty_new.txt",
+            .LeftAlone = NotAPlainFile,
+            .Entries = {"tty.txt"}},
+        // INPUT OUTPUT: the output is the file that was checked and asked about, or a new one.
+        TSceneCase{.Name = "NamedOutputOfA0600InputIs0600",
+                   .Prepare = WithFile(User, 0600),
+                   .Output = "out.txt",
+                   .Named = true,
+                   .After = {{"out.txt", ConvertWhole(User)}},
+                   .OutputMode = 0600,
+                   .Entries = {"a.txt", "out.txt"}},
+        TSceneCase{.Name = "NamedOutputTakesTheInputsBitsLessTheUmask",
+                   .Prepare = WithFile(User, 0664),
+                   .Output = "out.txt",
+                   .Named = true,
+                   .After = {{"out.txt", ConvertWhole(User)}},
+                   .OutputMode = 0664 & ~Umask(),
+                   .Entries = {"a.txt", "out.txt"}},
+        TSceneCase{.Name = "NamedOutputWithPreserveIsNarrowFromItsFirstByte",
+                   .Prepare = WithFile(User, 0600),
+                   .Output = "out.txt",
+                   .Named = true,
+                   .Preserve = true,
+                   .After = {{"out.txt", ConvertWhole(User)}},
+                   .OutputMode = 0600,
+                   .OutputModeDuringTheRun = 0600,
+                   .Entries = {"a.txt", "out.txt"}},
+        TSceneCase{
+            .Name = "NamedOutputReplacedKeepsItsOwnBits",
+            .Prepare =
+                [](const TTempDir& d) {
+                    WithFile(User, 0600)(d);
+                    ASSERT_EQ(::chmod(d.Write("out.txt", Other).c_str(), 0640), 0);
+                },
+            .Output = "out.txt",
+            .Named = true,
+            .After = {{"out.txt", ConvertWhole(User)}},
+            .OutputMode = 0640,
+            .Asked = true,
+            .Entries = {"a.txt", "out.txt"}},
+        TSceneCase{
+            .Name = "NamedOutputIsADanglingLink",
+            .Prepare =
+                [](const TTempDir& d) {
+                    d.Write("a.txt", User);
+                    fs::create_directory(d.Path("prot"));
+                    fs::create_symlink("prot/evil", d.Path("out.txt"));
+                },
+            .Output = "out.txt",
+            .Named = true,
+            .LeftAlone = DanglingLink,
+            .After = {{"a.txt", User}},
+            .Entries = {"a.txt", "out.txt", "prot"}},
+        TSceneCase{
+            .Name = "NamedOutputIsAnotherUsersLink",
+            .Prepare =
+                [](const TTempDir& d) {
+                    WithProtectedReport(d);
+                    LinkOfAnotherUser("prot/report.txt", d.Path("out.txt"));
+                },
+            .Output = "out.txt",
+            .Named = true,
+            .LeftAlone = AnotherUsersLink,
+            .After = {{"prot/report.txt", Other}},
+            .Entries = {"a.txt", "out.txt", "prot"},
+            .AsRoot = true},
+        TSceneCase{
+            .Name = "NamedInputIsAnotherUsersLink",
+            .Prepare =
+                [](const TTempDir& d) {
+                    WithProtectedReport(d);
+                    LinkOfAnotherUser("prot/report.txt", d.Path("link.txt"));
+                },
+            .File = "link.txt",
+            .Output = "out.txt",
+            .Named = true,
+            .LeftAlone = AnotherUsersLink,
+            .After = {{"prot/report.txt", Other}},
+            .Entries = {"a.txt", "link.txt", "prot"},
+            .AsRoot = true},
+        // What takes the name between the check and the open is never written to or through.
+        TSceneCase{.Name = "NamedOutputMadeBetweenTheCheckAndTheOpen",
+                   .Prepare = WithFile(User),
+                   .Output = "out.txt",
+                   .Named = true,
+                   .AfterTheChecks = [](const TTempDir& d) { d.Write("out.txt", Other); },
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", User}, {"out.txt", Other}},
+                   .Entries = {"a.txt", "out.txt"}},
+        TSceneCase{
+            .Name = "NamedOutputLinkPlantedBetweenTheCheckAndTheOpen",
+            .Prepare = WithProtectedReport,
+            .Output = "out.txt",
+            .Named = true,
+            .AfterTheChecks =
+                [](const TTempDir& d) { fs::create_symlink("prot/report.txt", d.Path("out.txt")); },
+            .LeftAlone = ChangedDuringTheRun,
+            .After = {{"prot/report.txt", Other}},
+            .Entries = {"a.txt", "out.txt", "prot"}},
+        TSceneCase{
+            .Name = "NamedOutputSwappedAfterTheQuestion",
+            .Prepare =
+                [](const TTempDir& d) {
+                    d.Write("a.txt", User);
+                    d.Write("out.txt", "asked about");
+                },
+            .Output = "out.txt",
+            .Named = true,
+            .AfterTheChecks =
+                [](const TTempDir& d) {
+                    d.Write("new.txt", Other);
+                    fs::rename(d.Path("new.txt"), d.Path("out.txt"));
+                },
+            .LeftAlone = ChangedDuringTheRun,
+            .After = {{"out.txt", Other}},
+            .Asked = true,
+            .Entries = {"a.txt", "out.txt"}},
+        TSceneCase{
+            .Name = "NamedOutputBecameALinkAfterTheQuestion",
+            .Prepare =
+                [](const TTempDir& d) {
+                    WithProtectedReport(d);
+                    d.Write("out.txt", "asked about");
+                },
+            .Output = "out.txt",
+            .Named = true,
+            .AfterTheChecks =
+                [](const TTempDir& d) {
+                    fs::remove(d.Path("out.txt"));
+                    fs::create_symlink("prot/report.txt", d.Path("out.txt"));
+                },
+            .LeftAlone = ChangedDuringTheRun,
+            .After = {{"prot/report.txt", Other}},
+            .Asked = true,
+            .Entries = {"a.txt", "out.txt", "prot"}},
+        // Writers are seen, not guessed from times: a file open for writing elsewhere, or
+        // mapped writable, is left alone; one opened to write during the run keeps the edit.
+        TSceneCase{.Name = "OpenForWritingByAnotherProgram",
+                   .Prepare = WithFile(User),
+                   .Hold = HeldBy("a.txt", THow::Writing),
+                   .LeftAlone = OpenForWriting,
+                   .After = {{"a.txt", User}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "MappedWritableByAnotherProgram",
+                   .Prepare = WithFile(User),
+                   .Hold = HeldBy("a.txt", THow::Mapped),
+                   .LeftAlone = OpenForWriting,
+                   .After = {{"a.txt", User}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "EditedByAnotherProgramDuringTheRun",
+                   .Prepare = WithFile(User),
+                   .DuringTheRun = EditedByAnotherProgram,
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", EditedUser}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "EditedByAnotherProgramBeforeTheCommit",
+                   .Prepare = WithFile(User),
+                   .BeforeCommit = EditedByAnotherProgramSoon,
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", EditedUser}},
+                   .Entries = JustA},
+        // What a killed run left beside the file goes; what is not certainly its own stays.
+        TSceneCase{
+            .Name = "LeftoversOfAKilledRunCleared",
+            .Prepare =
+                [](const TTempDir& d) {
+                    d.Write("a.txt", User);
+                    d.Write(".kalvento-abcd1234", "new text of a killed run");
+                    d.Write(".kalvento-linked00", "a user's file");
+                    fs::create_hard_link(d.Path(".kalvento-linked00"), d.Path("keep.txt"));
+                    d.Write(".kalvento-notours", "not a name we give");
+                },
+            .After = {{"a.txt", ConvertWhole(User)}},
+            .Entries = {".kalvento-linked00", ".kalvento-notours", "a.txt", "keep.txt"}},
+        TSceneCase{
+            .Name = "ALeftoverHeldByARunningConversionStays",
+            .Prepare =
+                [](const TTempDir& d) {
+                    d.Write("a.txt", User);
+                    d.Write(".kalvento-held0000", "another run's new file");
+                },
+            .Hold = HeldBy(".kalvento-held0000", THow::Locked),
+            .After = {{"a.txt", ConvertWhole(User)}},
+            .Entries = {".kalvento-held0000", "a.txt"}}),
     testing::TCaseName());
 
 // The new files of a group are durable before any of them takes its place, and a stop that comes
