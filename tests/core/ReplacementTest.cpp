@@ -15,6 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -178,6 +179,44 @@ Scene WithFile(std::string bytes, mode_t mode = 0644) {
 void LinkOfAnotherUser(const std::string& target, const std::string& link) {
     fs::create_symlink(target, link);
     ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0) << link;
+}
+
+// A chain of count symbolic links: first -> l2 -> ... -> l<count> -> target.
+void LinkChain(const TTempDir& d, const std::string& first, int count, const std::string& target) {
+    for (int link = 1; link <= count; ++link) {
+        fs::create_symlink(link == count ? target : "l" + std::to_string(link + 1),
+                           d.Path(link == 1 ? first : "l" + std::to_string(link)));
+    }
+}
+
+// The folder's names after LinkChain with that count, beside the others.
+std::vector<std::string> ChainEntries(const std::string& first, int count,
+                                      std::vector<std::string> others) {
+    others.push_back(first);
+    for (int link = 2; link <= count; ++link) {
+        others.push_back("l" + std::to_string(link));
+    }
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+// The system follows at most this many links in a row; one more is a loop.
+constexpr int MostLinks = 40;
+
+Scene OutputBehindLinks(int count) {
+    return [count](const TTempDir& d) {
+        d.Write("a.txt", User);
+        d.Write("t.txt", Other);
+        LinkChain(d, "out.txt", count, "t.txt");
+    };
+}
+
+Scene OutputFolderBehindLinks(int count) {
+    return [count](const TTempDir& d) {
+        d.Write("a.txt", User);
+        fs::create_directory(d.Path("real"));
+        LinkChain(d, "l1", count, "real");
+    };
 }
 
 const std::vector<std::string> JustA = {"a.txt"};
@@ -418,6 +457,31 @@ INSTANTIATE_TEST_SUITE_P(
                    .After = {{"a.txt", User}},
                    .Asked = true,
                    .Entries = {"a.txt", "b.txt", "link.txt"}},
+        // As many links in a row as the system follows lead the output, in its name or its
+        // folder; one more is a loop, and nothing is written.
+        TSceneCase{.Name = "OutputBehindFortyLinks",
+                   .Prepare = OutputBehindLinks(MostLinks),
+                   .Output = "out.txt",
+                   .After = {{"a.txt", User}, {"t.txt", ConvertWhole(User)}},
+                   .Asked = true,
+                   .Entries = ChainEntries("out.txt", MostLinks, {"a.txt", "t.txt"})},
+        TSceneCase{.Name = "OutputBehindFortyOneLinks",
+                   .Prepare = OutputBehindLinks(MostLinks + 1),
+                   .Output = "out.txt",
+                   .Failure = ELOOP,
+                   .After = {{"a.txt", User}, {"t.txt", Other}},
+                   .Entries = ChainEntries("out.txt", MostLinks + 1, {"a.txt", "t.txt"})},
+        TSceneCase{.Name = "OutputFolderBehindFortyLinks",
+                   .Prepare = OutputFolderBehindLinks(MostLinks),
+                   .Output = "l1/out.txt",
+                   .After = {{"a.txt", User}, {"real/out.txt", ConvertWhole(User)}},
+                   .Entries = ChainEntries("l1", MostLinks, {"a.txt", "real"})},
+        TSceneCase{.Name = "OutputFolderBehindFortyOneLinks",
+                   .Prepare = OutputFolderBehindLinks(MostLinks + 1),
+                   .Output = "l1/out.txt",
+                   .Failure = ELOOP,
+                   .After = {{"a.txt", User}},
+                   .Entries = ChainEntries("l1", MostLinks + 1, {"a.txt", "real"})},
         TSceneCase{.Name = "OutputCreated",
                    .Prepare = WithFile(User),
                    .Output = "out.txt",
