@@ -83,15 +83,15 @@ struct TSceneCase {
     std::optional<mode_t> Mode = {};   // the mode of File afterwards
     bool Asked = false;                // the output exists: the question comes, answered yes
     std::vector<std::string> Entries;  // everything in the folder afterwards
-    bool AsRoot = false;               // the scene gives a link to another user
+    const char* NeedsRoot = nullptr;   // why the scene holds only for root, if it does
 };
 
 class ReplacementSceneTest : public ::testing::TestWithParam<TSceneCase> {};
 
 TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
     const TSceneCase& c = GetParam();
-    if (c.AsRoot && ::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give a link to another user";
+    if (c.NeedsRoot != nullptr && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, " << c.NeedsRoot;
     }
     const TTempDir dir;
     c.Prepare(dir);
@@ -219,6 +219,9 @@ Scene OutputFolderBehindLinks(int count) {
     };
 }
 
+const char* const ToGiveALink = "to give a link to another user";
+const char* const ForWhomAnyWriteBitIsEnough = "for whom any write bit is enough";
+
 const std::vector<std::string> JustA = {"a.txt"};
 const std::string LongName = std::string(246, 'n') + ".txt";
 
@@ -260,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .LeftAlone = AnotherUsersLink,
                    .After = {{"prot/notes.txt", Other}},
                    .Entries = {"prot", "user"},
-                   .AsRoot = true},
+                   .NeedsRoot = ToGiveALink},
         TSceneCase{.Name = "FileIsAnotherUsersLink",
                    .Prepare =
                        [](const TTempDir& d) {
@@ -271,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .LeftAlone = AnotherUsersLink,
                    .After = {{"a.txt", User}},
                    .Entries = {"a.txt", "link.txt"},
-                   .AsRoot = true},
+                   .NeedsRoot = ToGiveALink},
         TSceneCase{.Name = "OutputIsAnotherUsersLink",
                    .Prepare =
                        [](const TTempDir& d) {
@@ -285,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .After = {{"a.txt", User}, {"prot/report.txt", Other}},
                    .Asked = true,
                    .Entries = {"a.txt", "out.txt", "prot"},
-                   .AsRoot = true},
+                   .NeedsRoot = ToGiveALink},
         TSceneCase{.Name = "LinkRetargetedBeforeTheCommit",
                    .Prepare = FileAndLink,
                    .File = "link.txt",
@@ -397,6 +400,20 @@ INSTANTIATE_TEST_SUITE_P(
                    .After = {{"a.txt", User}},
                    .Mode = 0444,
                    .Entries = JustA},
+        // Root may write any file: one is write-protected for root only where no write bit is
+        // set, the group's or the others' as much as the owner's.
+        TSceneCase{.Name = "WritableByTheGroupAlone",
+                   .Prepare = WithFile(User, 0464),
+                   .After = {{"a.txt", ConvertWhole(User)}},
+                   .Mode = 0464,
+                   .Entries = JustA,
+                   .NeedsRoot = ForWhomAnyWriteBitIsEnough},
+        TSceneCase{.Name = "WritableByOthersAlone",
+                   .Prepare = WithFile(User, 0446),
+                   .After = {{"a.txt", ConvertWhole(User)}},
+                   .Mode = 0446,
+                   .Entries = JustA,
+                   .NeedsRoot = ForWhomAnyWriteBitIsEnough},
         TSceneCase{.Name = "WriteProtectedWithForce",
                    .Prepare = WithFile(User, 0444),
                    .Force = true,
