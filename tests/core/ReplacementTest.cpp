@@ -30,6 +30,7 @@
 #include "core/actions/ConversionRun.h"
 #include "core/file/FileErrors.h"
 #include "core/replace/ReplacementGroup.h"
+#include "core/text/TextBuffer.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"
@@ -79,11 +80,12 @@ struct TSceneCase {
     Scene BeforeCommit = {};  // when the new file is complete and about to take its place
     std::optional<TLeftAlone> LeftAlone = {};
     std::optional<int> Failure = {};
-    Files After = {};                  // what files hold afterwards
-    std::optional<mode_t> Mode = {};   // the mode of File afterwards
-    bool Asked = false;                // the output exists: the question comes, answered yes
-    std::vector<std::string> Entries;  // everything in the folder afterwards
-    const char* NeedsRoot = nullptr;   // why the scene holds only for root, if it does
+    Files After = {};                        // what files hold afterwards
+    std::optional<mode_t> Mode = {};         // the mode of File afterwards
+    bool Asked = false;                      // the output exists: the question comes, answered yes
+    std::vector<std::string> Entries;        // everything in the folder afterwards
+    const char* NeedsRoot = nullptr;         // why the scene holds only for root, if it does
+    std::size_t BlockSize = TextBufferSize;  // the most one read of the input takes
 };
 
 class ReplacementSceneTest : public ::testing::TestWithParam<TSceneCase> {};
@@ -116,6 +118,7 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
         }
     };
     const TConversionSettings settings{
+        .BlockSize = c.BlockSize,
         .Output = c.Output.empty() ? TOutputTo::ReplacedInput : TOutputTo::NewNamedFile,
         .TextOnly = !c.Force,
         .Rules = {.WriteProtected = c.Force},
@@ -359,6 +362,29 @@ INSTANTIATE_TEST_SUITE_P(
                    .LeftAlone = Utf16,
                    .After = {{"a.txt", "\xFE\xFF\x30\x42\x30\x44"}},
                    .Entries = JustA},
+        // The shortest files that begin with FF FE: their end decides that no UTF-32 mark
+        // follows.
+        TSceneCase{.Name = "Utf16MarkAlone",
+                   .Prepare = WithFile("\xFF\xFE"),
+                   .LeftAlone = Utf16,
+                   .After = {{"a.txt", "\xFF\xFE"}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "Utf16MarkAndALineBreak",
+                   .Prepare = WithFile("\xFF\xFE\n"),
+                   .LeftAlone = Utf16,
+                   .After = {{"a.txt", "\xFF\xFE\n"}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "FirstByteOfAMarkAlone",
+                   .Prepare = WithFile("\xFF"),
+                   .After = {{"a.txt", "\xFF"}},
+                   .Entries = JustA},
+        // The read that ends after FF FE 00 cannot tell UTF-16 from UTF-32; the next one does.
+        TSceneCase{.Name = "Utf32LittleEndianAcrossTwoReads",
+                   .Prepare = WithFile(std::string("\xFF\xFE\0\0a\0\0\0", 8)),
+                   .LeftAlone = Utf32,
+                   .After = {{"a.txt", std::string("\xFF\xFE\0\0a\0\0\0", 8)}},
+                   .Entries = JustA,
+                   .BlockSize = 3},
         TSceneCase{.Name = "Utf32BigEndian",
                    .Prepare = WithFile(std::string("\0\0\xFE\xFF\0\0\0a", 8)),
                    .LeftAlone = Utf32,
