@@ -604,54 +604,73 @@ TEST(ReplacementGroup, TheNewFileIsDurableBeforeItTakesThePlace) {
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"a.txt"});
 }
 
-// The old file's extended attributes and ACL pass to the new one as they were, and an ACL that
-// the new file takes from its folder's default does not stay.
-TEST(InPlaceRights, KeepsExtendedAttributesAndTheAclExactly) {
-    const TTempDir dir;
-    const std::string withAcl = dir.Write("acl.txt", User);
-    const std::string plain = dir.Write("plain.txt", User);
-    ASSERT_EQ(::chmod(withAcl.c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
-    // user::rw- user:1234:rw- group::r-- mask::rw- other::r--, as setfacl stores it: a version,
-    // then each entry's tag, rights and id.
-    std::string access("\x02\x00\x00\x00", 4);
-    for (const auto& [tag, rights, id] :
+// An ACL as setfacl stores it: a version, then each entry's tag, rights and id. This one is
+// user::rw- user:<named>:<rights> group::r-- mask::<rights> other::r--.
+std::string AclWithNamedUser(std::uint32_t named, std::uint16_t rights) {
+    std::string acl("\x02\x00\x00\x00", 4);
+    for (const auto& [tag, entryRights, id] :
          std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>{
              {0x01, 6, 0xFFFFFFFF},
-             {0x02, 6, 1234},
+             {0x02, rights, named},
              {0x04, 4, 0xFFFFFFFF},
-             {0x10, 6, 0xFFFFFFFF},
+             {0x10, rights, 0xFFFFFFFF},
              {0x20, 4, 0xFFFFFFFF}}) {
-        access.append(reinterpret_cast<const char*>(&tag), 2);
-        access.append(reinterpret_cast<const char*>(&rights), 2);
-        access.append(reinterpret_cast<const char*>(&id), 4);
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&entryRights), 2);
+        acl.append(reinterpret_cast<const char*>(&id), 4);
     }
-    if (::setxattr(withAcl.c_str(), "system.posix_acl_access", access.data(), access.size(), 0) !=
-            0 ||
-        ::setxattr(withAcl.c_str(), "user.kalvento", "note", 4, 0) != 0) {
-        GTEST_SKIP() << "this file system keeps no ACL or user attribute: " << std::strerror(errno);
+    return acl;
+}
+
+// The old file's extended attributes and ACL pass to the new one as they were, whatever the new
+// file would have from its folder: in a folder without a default ACL it has none, and in one
+// with another default ACL that one does not stay.
+TEST(InPlaceRights, KeepsExtendedAttributesAndTheAclExactly) {
+    const TTempDir dir;
+    const std::string access = AclWithNamedUser(1234, 6);
+    const std::vector<std::string> folders = {dir.Path("bare"), dir.Path("inherits")};
+    for (const std::string& folder : folders) {
+        fs::create_directory(folder);
+        const std::string withAcl = folder + "/acl.txt";
+        const std::string plain = folder + "/plain.txt";
+        WriteBytes(withAcl, User);
+        WriteBytes(plain, User);
+        ASSERT_EQ(::chmod(withAcl.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+        if (::setxattr(withAcl.c_str(), "system.posix_acl_access", access.data(), access.size(),
+                       0) != 0 ||
+            ::setxattr(withAcl.c_str(), "user.kalvento", "note", 4, 0) != 0) {
+            GTEST_SKIP() << "this file system keeps no ACL or user attribute: "
+                         << std::strerror(errno);
+        }
     }
-    ASSERT_EQ(
-        ::setxattr(dir.Path().c_str(), "system.posix_acl_default", access.data(), access.size(), 0),
-        0);
+    const std::string folderDefault = AclWithNamedUser(4321, 4);
+    ASSERT_EQ(::setxattr(folders[1].c_str(), "system.posix_acl_default", folderDefault.data(),
+                         folderDefault.size(), 0),
+              0);
     const auto attribute = [](const std::string& file, const char* name) {
         char value[256];
         const ssize_t size = ::getxattr(file.c_str(), name, value, sizeof value);
         return size < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(size));
     };
-    const std::string aclBefore = attribute(withAcl, "system.posix_acl_access");
-    for (const std::string& file : {withAcl, plain}) {
-        TRecordingHost host;
-        host.InputName = file;
-        ASSERT_EQ(RunConversion(host, {.Output = TOutputTo::ReplacedInput}).End,
-                  TRunEnd::Completed);
-        EXPECT_EQ(ReadBytes(file), ConvertWhole(User));
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::string withAcl = folder + "/acl.txt";
+        const std::string plain = folder + "/plain.txt";
+        const std::string aclBefore = attribute(withAcl, "system.posix_acl_access");
+        for (const std::string& file : {withAcl, plain}) {
+            TRecordingHost host;
+            host.InputName = file;
+            ASSERT_EQ(RunConversion(host, {.Output = TOutputTo::ReplacedInput}).End,
+                      TRunEnd::Completed);
+            EXPECT_EQ(ReadBytes(file), ConvertWhole(User));
+        }
+        EXPECT_EQ(attribute(withAcl, "system.posix_acl_access"), aclBefore);
+        EXPECT_EQ(attribute(withAcl, "user.kalvento"), "note");
+        EXPECT_EQ(ModeOf(withAcl), 0664u);  // the group's bits are the ACL's mask, as before
+        EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "none");
+        EXPECT_EQ(ModeOf(plain), 0640u);
     }
-    EXPECT_EQ(attribute(withAcl, "system.posix_acl_access"), aclBefore);
-    EXPECT_EQ(attribute(withAcl, "user.kalvento"), "note");
-    EXPECT_EQ(ModeOf(withAcl), 0664u);  // the group's bits are the ACL's mask, as before
-    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "none");
-    EXPECT_EQ(ModeOf(plain), 0640u);
 }
 
 // A folder deeper than the system takes in one name: reached a piece at a time, and the new
