@@ -565,11 +565,9 @@ TEST(ReplacementGroup, AStopBeforeTheCommitLeavesEveryFile) {
     EXPECT_TRUE(group.Empty());
 }
 
-// Without the sync a crash could leave the new name on a file whose bytes never reached the
-// disk. A child whose every sync fails, as under a seccomp filter, must keep the old file.
-TEST(ReplacementGroup, TheNewFileIsDurableBeforeItTakesThePlace) {
-    const TTempDir dir;
-    const std::string file = dir.Write("a.txt", User);
+// Runs the body in a child whose every sync fails, as under a seccomp filter; the body's number
+// is the child's exit status, 100 where no filter could be set.
+int StatusWhereEverySyncFails(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(10);
@@ -586,22 +584,65 @@ TEST(ReplacementGroup, TheNewFileIsDurableBeforeItTakesThePlace) {
             ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
             ::_exit(100);
         }
+        ::_exit(body());
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without the sync a crash could leave the new name on a file whose bytes never reached the
+// disk. A child whose every sync fails must keep the old file.
+TEST(ReplacementGroup, TheNewFileIsDurableBeforeItTakesThePlace) {
+    const TTempDir dir;
+    const std::string file = dir.Write("a.txt", User);
+    const int status = StatusWhereEverySyncFails([&] {
         TRecordingHost host;
         host.InputName = file;
         try {
             RunConversion(host, {.Output = TOutputTo::ReplacedInput});
         } catch (const EInOutError& failure) {
-            ::_exit(failure.ErrorCode() == EIO ? 0 : 1);
+            return failure.ErrorCode() == EIO ? 0 : 1;
         }
-        ::_exit(2);  // replaced without a sync
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    ASSERT_NE(WEXITSTATUS(status), 100) << "no seccomp filter here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 2;  // replaced without a sync
+    });
+    ASSERT_NE(status, 100) << "no seccomp filter here";
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(file), User);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"a.txt"});
+}
+
+// A group is made durable at once, before the first of its files takes its place: where that
+// sync fails, every file of the group fails with it and none is replaced.
+TEST(ReplacementGroup, TheGroupIsDurableBeforeItsFirstFileTakesItsPlace) {
+    const TTempDir dir;
+    const std::vector<std::string> files = {dir.Write("f0.txt", User), dir.Write("f1.txt", User)};
+    const int status = StatusWhereEverySyncFails([&] {
+        TReplacementGroup group;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            TRecordingHost host;
+            host.InputName = files[i];
+            const TConversionSettings settings{
+                .Output = TOutputTo::ReplacedInput, .Group = &group, .GroupTag = i};
+            if (RunConversion(host, settings).End != TRunEnd::Converted) {
+                return 3;
+            }
+        }
+        for (const TReplacementGroup::TResult& result : group.Commit([] { return false; })) {
+            if (result.End != TReplacementGroup::TEnd::Failed || !result.Failure ||
+                result.Failure->ErrorCode() != EIO) {
+                return 2;  // replaced without a sync
+            }
+        }
+        return 0;
+    });
+    ASSERT_NE(status, 100) << "no seccomp filter here";
+    EXPECT_EQ(status, 0);
+    for (const std::string& file : files) {
+        EXPECT_EQ(ReadBytes(file), User) << file;
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"f0.txt", "f1.txt"}));
 }
 
 // An ACL as setfacl stores it: a version, then each entry's tag, rights and id. This one is
