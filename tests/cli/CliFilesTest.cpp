@@ -236,6 +236,19 @@ INSTANTIATE_TEST_SUITE_P(
                               "left as it was\n",
                    .Files = {{"a_new.txt", "A\n"}, {"a_new_new.txt", "A\r\n"}},
                    .Entries = {"a.txt", "a_new.txt", "a_new_new.txt", "b.txt", "folder"}},
+        // The same file under another name is that input all the same.
+        TFilesCase{
+            .Name = "AutoNeverWritesOverAnotherInputUnderAnotherName",
+            .Prepare =
+                [](const TTempDir& d) {
+                    std::filesystem::create_hard_link(d.Path("b.txt"), d.Path("a_new.txt"));
+                },
+            .Arguments = {"-y", "-a", "a.txt", "b.txt"},
+            .Status = 1,
+            .ErrPart = "kalvento-cli: a.txt: a_new.txt is also an input of this run; it is "
+                       "left as it was\n",
+            .Files = {{"a_new.txt", "b\rb"}, {"b.txt", "b\rb"}, {"b_new.txt", "b\r\nb"}},
+            .Entries = {"a.txt", "a_new.txt", "b.txt", "b_new.txt", "folder"}},
         TFilesCase{
             .Name = "AutoRefusesADanglingLink",
             .Prepare =
