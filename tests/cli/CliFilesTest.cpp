@@ -34,6 +34,7 @@ using testing::ConvertWhole;
 using testing::FolderEntries;
 using testing::ReadBytes;
 using testing::RunCli;
+using testing::RunCliAsAnotherUser;
 using testing::TLanguage;
 using testing::TProgramResult;
 using testing::TTempDir;
@@ -404,23 +405,13 @@ TEST(CliInPlace, AnotherUsersFileIsLeftAlone) {
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);  // anyone may write here
     const std::string file = dir.Write("theirs.txt", Text);
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    const auto runAsNobody = [&](std::vector<std::string> options) {
-        std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                              KALVENTO_CLI_PATH};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back("theirs.txt");
-        return testing::RunProgram(
-            "/usr/bin/setpriv", {.Arguments = arguments,
-                                 .Folder = dir.Path(),
-                                 .Environment = testing::LanguageEnvironment(TLanguage::English)});
-    };
-    const TProgramResult plain = runAsNobody({"-i"});
+    const TProgramResult plain = RunCliAsAnotherUser(dir, {"-i", "theirs.txt"});
     EXPECT_EQ(plain.Status, 1) << plain.Err;
     EXPECT_NE(plain.Err.find("kalvento-cli: theirs.txt: write-protected; --force converts it all "
                              "the same\n"),
               std::string::npos)
         << plain.Err;
-    const TProgramResult forced = runAsNobody({"-i", "--force"});
+    const TProgramResult forced = RunCliAsAnotherUser(dir, {"-i", "--force", "theirs.txt"});
     EXPECT_EQ(forced.Status, 1) << forced.Err;
     EXPECT_NE(forced.Err.find("kalvento-cli: theirs.txt: belongs to another user, and a new file "
                               "could not keep its owner; left as it was\n"),
