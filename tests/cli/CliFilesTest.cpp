@@ -30,10 +30,12 @@
 namespace kalvento {
 namespace {
 
+using testing::AnotherUser;
 using testing::ConvertWhole;
 using testing::FolderEntries;
 using testing::ReadBytes;
 using testing::RunCli;
+using testing::RunCliAsAnotherUser;
 using testing::TLanguage;
 using testing::TProgramResult;
 using testing::TTempDir;
@@ -63,21 +65,33 @@ struct TFilesCase {
     std::string ErrPart = {};  // a part of standard error, in English; none: it is empty
     std::vector<std::pair<std::string, std::string>> Files = {};  // names and what they hold
     std::vector<std::string> Entries = {};  // all the folder holds, when given
+    bool AsAnotherUser = false;             // run by a user who is not root, in that user's folder
 };
 
 class CliFilesTest : public ::testing::TestWithParam<TFilesCase> {};
 
 TEST_P(CliFilesTest, DoesWhatTheCaseSays) {
+    const TFilesCase& c = GetParam();
+    if (c.AsAnotherUser && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as another user";
+    }
     const TTempDir dir;
     dir.Write("a.txt", Text);
     dir.Write("b.txt", "b\rb");
     std::filesystem::create_directory(dir.Path("folder"));
-    const TFilesCase& c = GetParam();
+    if (c.AsAnotherUser) {
+        for (const std::string& name :
+             {dir.Path(), dir.Path("a.txt"), dir.Path("b.txt"), dir.Path("folder")}) {
+            ASSERT_EQ(::chown(name.c_str(), AnotherUser, AnotherUser), 0) << name;
+        }
+    }
     if (c.Prepare) {
-        c.Prepare(dir);
+        c.Prepare(dir);  // made by this process: root's where the run is another user's
     }
     const TFileDescriptor input = InputPipe(c.Input);
-    const TProgramResult result = RunCli(dir, c.Arguments, TLanguage::English, input.Get());
+    const TProgramResult result =
+        c.AsAnotherUser ? RunCliAsAnotherUser(dir, c.Arguments, TLanguage::English, input.Get())
+                        : RunCli(dir, c.Arguments, TLanguage::English, input.Get());
     EXPECT_EQ(result.Status, c.Status) << result.Err;
     EXPECT_EQ(result.Out, c.Out);
     if (c.ErrPart.empty()) {
@@ -103,6 +117,14 @@ const std::string Binary(
     "\x7F"
     "ELF\x02\x01\x01\0\0\0\n",
     12);
+
+// A link.txt to a.txt, of the given owner.
+std::function<void(const TTempDir&)> LinkToA(unsigned owner) {
+    return [owner](const TTempDir& dir) {
+        std::filesystem::create_symlink("a.txt", dir.Path("link.txt"));
+        ASSERT_EQ(::lchown(dir.Path("link.txt").c_str(), owner, owner), 0);
+    };
+}
 
 void WithBinary(const TTempDir& dir) {
     dir.Write("bin.dat", Binary);
@@ -188,6 +210,40 @@ INSTANTIATE_TEST_SUITE_P(
             .ErrPart = "kalvento-cli: link.txt: conversion complete\n",
             .Files = {{"a.txt", Converted}},
             .Entries = {"a.txt", "b.txt", "folder", "link.txt"}},
+        // For a user who is not root, the links that lead a replacement are that user's own and
+        // root's, in the name or a folder of its path; a third user's is not followed.
+        TFilesCase{.Name = "AnotherUserFollowsRootsLink",
+                   .Prepare = LinkToA(0),
+                   .Arguments = {"-i", "link.txt"},
+                   .ErrPart = "kalvento-cli: link.txt: conversion complete\n",
+                   .Files = {{"a.txt", Converted}},
+                   .Entries = {"a.txt", "b.txt", "folder", "link.txt"},
+                   .AsAnotherUser = true},
+        TFilesCase{
+            .Name = "AnotherUserFollowsRootsFolderLink",
+            .Prepare =
+                [](const TTempDir& d) { std::filesystem::create_symlink(".", d.Path("here")); },
+            .Arguments = {"-i", "here/a.txt"},
+            .ErrPart = "kalvento-cli: here/a.txt: conversion complete\n",
+            .Files = {{"a.txt", Converted}},
+            .Entries = {"a.txt", "b.txt", "folder", "here"},
+            .AsAnotherUser = true},
+        TFilesCase{.Name = "AnotherUserFollowsTheirOwnLink",
+                   .Prepare = LinkToA(AnotherUser),
+                   .Arguments = {"-i", "link.txt"},
+                   .ErrPart = "kalvento-cli: link.txt: conversion complete\n",
+                   .Files = {{"a.txt", Converted}},
+                   .Entries = {"a.txt", "b.txt", "folder", "link.txt"},
+                   .AsAnotherUser = true},
+        TFilesCase{.Name = "AnotherUserLeavesAThirdUsersLink",
+                   .Prepare = LinkToA(1234),
+                   .Arguments = {"-i", "link.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: link.txt: leads through a symbolic link of another "
+                              "user, which is not followed; left as it was\n",
+                   .Files = {{"a.txt", Text}},
+                   .Entries = {"a.txt", "b.txt", "folder", "link.txt"},
+                   .AsAnotherUser = true},
         TFilesCase{.Name = "InPlaceOfAFifoIsRefused",
                    .Prepare = [](const TTempDir& d) { ::mkfifo(d.Path("fifo").c_str(), 0600); },
                    .Arguments = {"-i", "fifo", "a.txt"},
@@ -236,6 +292,19 @@ INSTANTIATE_TEST_SUITE_P(
                               "left as it was\n",
                    .Files = {{"a_new.txt", "A\n"}, {"a_new_new.txt", "A\r\n"}},
                    .Entries = {"a.txt", "a_new.txt", "a_new_new.txt", "b.txt", "folder"}},
+        // The same file under another name is that input all the same.
+        TFilesCase{
+            .Name = "AutoNeverWritesOverAnotherInputUnderAnotherName",
+            .Prepare =
+                [](const TTempDir& d) {
+                    std::filesystem::create_hard_link(d.Path("b.txt"), d.Path("a_new.txt"));
+                },
+            .Arguments = {"-y", "-a", "a.txt", "b.txt"},
+            .Status = 1,
+            .ErrPart = "kalvento-cli: a.txt: a_new.txt is also an input of this run; it is "
+                       "left as it was\n",
+            .Files = {{"a_new.txt", "b\rb"}, {"b.txt", "b\rb"}, {"b_new.txt", "b\r\nb"}},
+            .Entries = {"a.txt", "a_new.txt", "b.txt", "b_new.txt", "folder"}},
         TFilesCase{
             .Name = "AutoRefusesADanglingLink",
             .Prepare =
@@ -394,23 +463,13 @@ TEST(CliInPlace, AnotherUsersFileIsLeftAlone) {
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);  // anyone may write here
     const std::string file = dir.Write("theirs.txt", Text);
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    const auto runAsNobody = [&](std::vector<std::string> options) {
-        std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                              KALVENTO_CLI_PATH};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back("theirs.txt");
-        return testing::RunProgram(
-            "/usr/bin/setpriv", {.Arguments = arguments,
-                                 .Folder = dir.Path(),
-                                 .Environment = testing::LanguageEnvironment(TLanguage::English)});
-    };
-    const TProgramResult plain = runAsNobody({"-i"});
+    const TProgramResult plain = RunCliAsAnotherUser(dir, {"-i", "theirs.txt"});
     EXPECT_EQ(plain.Status, 1) << plain.Err;
     EXPECT_NE(plain.Err.find("kalvento-cli: theirs.txt: write-protected; --force converts it all "
                              "the same\n"),
               std::string::npos)
         << plain.Err;
-    const TProgramResult forced = runAsNobody({"-i", "--force"});
+    const TProgramResult forced = RunCliAsAnotherUser(dir, {"-i", "--force", "theirs.txt"});
     EXPECT_EQ(forced.Status, 1) << forced.Err;
     EXPECT_NE(forced.Err.find("kalvento-cli: theirs.txt: belongs to another user, and a new file "
                               "could not keep its owner; left as it was\n"),

@@ -91,6 +91,9 @@ protected:
              "short\r\nthen Ctrl+Z\x1A"
              "and more\r\n",
              false},
+            // The Ctrl+Z in the first block read, a byte of no character in the second: the
+            // text ends before that byte.
+            {"endmark-block.txt", "a\x1A" + std::string(65534, 'b') + "\xFF", false},
         };
         for (const TFile& file : Files) {
             Dir.Write(file.Name, file.Bytes);

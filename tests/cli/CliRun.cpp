@@ -49,4 +49,16 @@ TProgramResult RunCli(const TTempDir& dir, std::vector<std::string> arguments, T
                                           .Environment = LanguageEnvironment(language)});
 }
 
+TProgramResult RunCliAsAnotherUser(const TTempDir& dir, std::vector<std::string> arguments,
+                                   TLanguage language, int input) {
+    const std::string user = std::to_string(AnotherUser);
+    std::vector<std::string> setpriv = {"--reuid=" + user, "--regid=" + user, "--clear-groups",
+                                        KALVENTO_CLI_PATH};
+    setpriv.insert(setpriv.end(), arguments.begin(), arguments.end());
+    return RunProgram("/usr/bin/setpriv", {.Arguments = std::move(setpriv),
+                                           .Folder = dir.Path(),
+                                           .Input = input,
+                                           .Environment = LanguageEnvironment(language)});
+}
+
 }  // namespace kalvento::testing

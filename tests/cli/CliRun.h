@@ -29,4 +29,13 @@ std::string TerminalTextOf(std::string_view coreText);
 TProgramResult RunCli(const TTempDir& dir, std::vector<std::string> arguments,
                       TLanguage language = TLanguage::Japanese, int input = -1, int output = -1);
 
+// The user, neither root nor in any group, whom a test runs kalvento-cli as where a rule
+// concerns the user who runs it: nobody.
+inline constexpr unsigned AnotherUser = 65534;
+
+// kalvento-cli run as AnotherUser (through setpriv, which only root may do), in the folder
+// without a terminal.
+TProgramResult RunCliAsAnotherUser(const TTempDir& dir, std::vector<std::string> arguments,
+                                   TLanguage language = TLanguage::English, int input = -1);
+
 }  // namespace kalvento::testing

@@ -283,6 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .Arguments = {"--anal", "in.txt"},
                  .Japanese = {.Out = "MS-DOS (Windows) 形式で改行されています。\n"},
                  .English = {.Out = "MS-DOS (Windows) line breaks\n"}},
+        TCliCase{
+            .Name = "ValueForAPrefixOfOneOptionUnderTwoNames",
+            .Arguments = {"--anal=1", "in.txt"},
+            .Status = 64,
+            .Japanese = {.ErrPart = "kalvento-cli: オプション '--analyse' は値を取りません\n"},
+            .English = {.ErrPart = "kalvento-cli: option '--analyse' doesn't allow an argument\n"}},
         TCliCase{.Name = "OptionWithoutItsValue",
                  .Arguments = {"in.txt", "-t"},
                  .Status = 64,

@@ -156,6 +156,28 @@ TEST_F(ConversionRunTest, FifoShowsNoProgressBeforeItsEnd) {
     EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), "first\r\nsecond");
 }
 
+// A stop while the reader waits for the FIFO's writer ends the run there: what came is written,
+// and the gauge goes back to 0 without showing 100, since the input's end was never read.
+TEST_F(ConversionRunTest, AStopWhileAFifoWaitsNeverShowsItsEnd) {
+    const std::string fifo = Dir.Path("in.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "first\n", 6), 6);
+    Host.EventsInterval = 1 << 20;  // no round between the bytes: every round is one of the wait
+    Host.OnEventRound = [&](int) {
+        int waiting = -1;
+        if (::ioctl(writer, FIONREAD, &waiting) == 0 && waiting == 0) {
+            Host.StopFlag = true;  // the first line is taken, and the run waits for more
+        }
+    };
+    EXPECT_EQ(Run("in.txt", "out.txt").End, TRunEnd::Stopped);
+    ::close(writer);
+    EXPECT_EQ(Host.Progress, (std::vector<int>{0, 0}));
+    EXPECT_EQ(Host.Status, "変換を中止しました。");
+    EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), "first\r\n");
+}
+
 TEST_F(ConversionRunTest, EmptyInputMakesAnEmptyOutputAndCompletes) {
     Dir.Write("in.txt", "");
     Run("in.txt", "out.txt");

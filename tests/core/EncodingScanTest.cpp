@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 予定です in Shift-JIS: as UTF-8, all but one pair (C5 82) is no character.
         TScanCase{"ShiftJisJapanese", "\x97\x5C\x92\xE8\x82\xC5\x82\xB7", 5, 0, ShiftJis},
         TScanCase{"ShiftJisHalfWidthKatakana", "\xB1\xB2\xB3", 3, 0, ShiftJis},
+        // The ends of the half-width katakana, A1 and DF, each a character alone, and the bytes
+        // just outside them: A0 is none, E0 begins a pair that a line break cannot end.
+        TScanCase{"HalfWidthKatakanaAtBothEnds", "\xA1\xDF\n", 2, 0, ShiftJis},
+        TScanCase{"JustOutsideTheHalfWidthKatakana", "\xA0\xE0\n", 2, 2, Utf8},
         TScanCase{"NeitherFallsBack", "\xFF\xFE", 2, 2, Utf8},
         // Cut short, it is no UTF-8 but a Shift-JIS pair.
         TScanCase{"Utf8CutAtTheEnd", "ab\xE3\x81", 2, 0, ShiftJis},

@@ -32,6 +32,7 @@
 #include "core/actions/ConversionRun.h"
 #include "core/file/FileErrors.h"
 #include "core/replace/ReplacementGroup.h"
+#include "core/text/TextBuffer.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
 #include "tests/support/RecordingHost.h"
@@ -94,9 +95,10 @@ struct TSceneCase {
     std::optional<mode_t> Mode = {};                    // the mode of File afterwards
     std::optional<mode_t> OutputMode = {};              // the mode of Output afterwards
     std::optional<mode_t> OutputModeDuringTheRun = {};  // as the second round of events sees it
-    bool Asked = false;                // the output exists: the question comes, answered yes
-    std::vector<std::string> Entries;  // everything in the folder afterwards
-    bool AsRoot = false;               // the scene gives a link to another user
+    bool Asked = false;                      // the output exists: the question comes, answered yes
+    std::vector<std::string> Entries;        // everything in the folder afterwards
+    const char* NeedsRoot = nullptr;         // why the scene holds only for root, if it does
+    std::size_t BlockSize = TextBufferSize;  // the most one read of the input takes
 };
 
 // The editors of the scene that are still at work: the run holds signals back while it puts
@@ -107,8 +109,8 @@ class ReplacementSceneTest : public ::testing::TestWithParam<TSceneCase> {};
 
 TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
     const TSceneCase& c = GetParam();
-    if (c.AsRoot && ::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give a link to another user";
+    if (c.NeedsRoot != nullptr && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, " << c.NeedsRoot;
     }
     const TTempDir dir;
     c.Prepare(dir);
@@ -143,6 +145,7 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
         }
     };
     const TConversionSettings settings{
+        .BlockSize = c.BlockSize,
         .Output = c.Output.empty() ? TOutputTo::ReplacedInput
                   : c.Named        ? TOutputTo::NamedFile
                                    : TOutputTo::NewNamedFile,
@@ -328,6 +331,48 @@ void WithProtectedReport(const TTempDir& d) {
 }
 
 const std::string EditedUser = "U" + User.substr(1);
+
+// A chain of count symbolic links: first -> l2 -> ... -> l<count> -> target.
+void LinkChain(const TTempDir& d, const std::string& first, int count, const std::string& target) {
+    for (int link = 1; link <= count; ++link) {
+        fs::create_symlink(link == count ? target : "l" + std::to_string(link + 1),
+                           d.Path(link == 1 ? first : "l" + std::to_string(link)));
+    }
+}
+
+// The folder's names after LinkChain with that count, beside the others.
+std::vector<std::string> ChainEntries(const std::string& first, int count,
+                                      std::vector<std::string> others) {
+    others.push_back(first);
+    for (int link = 2; link <= count; ++link) {
+        others.push_back("l" + std::to_string(link));
+    }
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+// The system follows at most this many links in a row; one more is a loop.
+constexpr int MostLinks = 40;
+
+Scene OutputBehindLinks(int count) {
+    return [count](const TTempDir& d) {
+        d.Write("a.txt", User);
+        d.Write("t.txt", Other);
+        LinkChain(d, "out.txt", count, "t.txt");
+    };
+}
+
+Scene OutputFolderBehindLinks(int count) {
+    return [count](const TTempDir& d) {
+        d.Write("a.txt", User);
+        fs::create_directory(d.Path("real"));
+        LinkChain(d, "l1", count, "real");
+    };
+}
+
+const char* const ToGiveALink = "to give a link to another user";
+const char* const ForWhomAnyWriteBitIsEnough = "for whom any write bit is enough";
+
 const std::vector<std::string> JustA = {"a.txt"};
 const std::string LongName = std::string(246, 'n') + ".txt";
 
@@ -369,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .LeftAlone = AnotherUsersLink,
                    .After = {{"prot/notes.txt", Other}},
                    .Entries = {"prot", "user"},
-                   .AsRoot = true},
+                   .NeedsRoot = ToGiveALink},
         TSceneCase{.Name = "FileIsAnotherUsersLink",
                    .Prepare =
                        [](const TTempDir& d) {
@@ -380,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .LeftAlone = AnotherUsersLink,
                    .After = {{"a.txt", User}},
                    .Entries = {"a.txt", "link.txt"},
-                   .AsRoot = true},
+                   .NeedsRoot = ToGiveALink},
         TSceneCase{.Name = "OutputIsAnotherUsersLink",
                    .Prepare =
                        [](const TTempDir& d) {
@@ -394,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .After = {{"a.txt", User}, {"prot/report.txt", Other}},
                    .Asked = true,
                    .Entries = {"a.txt", "out.txt", "prot"},
-                   .AsRoot = true},
+                   .NeedsRoot = ToGiveALink},
         TSceneCase{.Name = "LinkRetargetedBeforeTheCommit",
                    .Prepare = FileAndLink,
                    .File = "link.txt",
@@ -477,6 +522,29 @@ INSTANTIATE_TEST_SUITE_P(
                    .LeftAlone = Utf16,
                    .After = {{"a.txt", "\xFE\xFF\x30\x42\x30\x44"}},
                    .Entries = JustA},
+        // The shortest files that begin with FF FE: their end decides that no UTF-32 mark
+        // follows.
+        TSceneCase{.Name = "Utf16MarkAlone",
+                   .Prepare = WithFile("\xFF\xFE"),
+                   .LeftAlone = Utf16,
+                   .After = {{"a.txt", "\xFF\xFE"}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "Utf16MarkAndALineBreak",
+                   .Prepare = WithFile("\xFF\xFE\n"),
+                   .LeftAlone = Utf16,
+                   .After = {{"a.txt", "\xFF\xFE\n"}},
+                   .Entries = JustA},
+        TSceneCase{.Name = "FirstByteOfAMarkAlone",
+                   .Prepare = WithFile("\xFF"),
+                   .After = {{"a.txt", "\xFF"}},
+                   .Entries = JustA},
+        // The read that ends after FF FE 00 cannot tell UTF-16 from UTF-32; the next one does.
+        TSceneCase{.Name = "Utf32LittleEndianAcrossTwoReads",
+                   .Prepare = WithFile(std::string("\xFF\xFE\0\0a\0\0\0", 8)),
+                   .LeftAlone = Utf32,
+                   .After = {{"a.txt", std::string("\xFF\xFE\0\0a\0\0\0", 8)}},
+                   .Entries = JustA,
+                   .BlockSize = 3},
         TSceneCase{.Name = "Utf32BigEndian",
                    .Prepare = WithFile(std::string("\0\0\xFE\xFF\0\0\0a", 8)),
                    .LeftAlone = Utf32,
@@ -518,6 +586,20 @@ INSTANTIATE_TEST_SUITE_P(
                    .After = {{"a.txt", User}},
                    .Mode = 0444,
                    .Entries = JustA},
+        // Root may write any file: one is write-protected for root only where no write bit is
+        // set, the group's or the others' as much as the owner's.
+        TSceneCase{.Name = "WritableByTheGroupAlone",
+                   .Prepare = WithFile(User, 0464),
+                   .After = {{"a.txt", ConvertWhole(User)}},
+                   .Mode = 0464,
+                   .Entries = JustA,
+                   .NeedsRoot = ForWhomAnyWriteBitIsEnough},
+        TSceneCase{.Name = "WritableByOthersAlone",
+                   .Prepare = WithFile(User, 0446),
+                   .After = {{"a.txt", ConvertWhole(User)}},
+                   .Mode = 0446,
+                   .Entries = JustA,
+                   .NeedsRoot = ForWhomAnyWriteBitIsEnough},
         TSceneCase{.Name = "WriteProtectedWithForce",
                    .Prepare = WithFile(User, 0444),
                    .Force = true,
@@ -578,6 +660,31 @@ INSTANTIATE_TEST_SUITE_P(
                    .After = {{"a.txt", User}},
                    .Asked = true,
                    .Entries = {"a.txt", "b.txt", "link.txt"}},
+        // As many links in a row as the system follows lead the output, in its name or its
+        // folder; one more is a loop, and nothing is written.
+        TSceneCase{.Name = "OutputBehindFortyLinks",
+                   .Prepare = OutputBehindLinks(MostLinks),
+                   .Output = "out.txt",
+                   .After = {{"a.txt", User}, {"t.txt", ConvertWhole(User)}},
+                   .Asked = true,
+                   .Entries = ChainEntries("out.txt", MostLinks, {"a.txt", "t.txt"})},
+        TSceneCase{.Name = "OutputBehindFortyOneLinks",
+                   .Prepare = OutputBehindLinks(MostLinks + 1),
+                   .Output = "out.txt",
+                   .Failure = ELOOP,
+                   .After = {{"a.txt", User}, {"t.txt", Other}},
+                   .Entries = ChainEntries("out.txt", MostLinks + 1, {"a.txt", "t.txt"})},
+        TSceneCase{.Name = "OutputFolderBehindFortyLinks",
+                   .Prepare = OutputFolderBehindLinks(MostLinks),
+                   .Output = "l1/out.txt",
+                   .After = {{"a.txt", User}, {"real/out.txt", ConvertWhole(User)}},
+                   .Entries = ChainEntries("l1", MostLinks, {"a.txt", "real"})},
+        TSceneCase{.Name = "OutputFolderBehindFortyOneLinks",
+                   .Prepare = OutputFolderBehindLinks(MostLinks + 1),
+                   .Output = "l1/out.txt",
+                   .Failure = ELOOP,
+                   .After = {{"a.txt", User}},
+                   .Entries = ChainEntries("l1", MostLinks + 1, {"a.txt", "real"})},
         TSceneCase{.Name = "OutputCreated",
                    .Prepare = WithFile(User),
                    .Output = "out.txt",
@@ -609,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(
             .LeftAlone = AnotherUsersLink,
             .After = {{"prot/report.txt", Other}},
             .Entries = {"a.txt", "link.txt", "prot"},
-            .AsRoot = true},
+            .NeedsRoot = ToGiveALink},
         TSceneCase{
             .Name = "AutoInputIsADevice",
             .Prepare =
@@ -680,7 +787,7 @@ INSTANTIATE_TEST_SUITE_P(
             .LeftAlone = AnotherUsersLink,
             .After = {{"prot/report.txt", Other}},
             .Entries = {"a.txt", "out.txt", "prot"},
-            .AsRoot = true},
+            .NeedsRoot = ToGiveALink},
         TSceneCase{
             .Name = "NamedInputIsAnotherUsersLink",
             .Prepare =
@@ -694,7 +801,7 @@ INSTANTIATE_TEST_SUITE_P(
             .LeftAlone = AnotherUsersLink,
             .After = {{"prot/report.txt", Other}},
             .Entries = {"a.txt", "link.txt", "prot"},
-            .AsRoot = true},
+            .NeedsRoot = ToGiveALink},
         // What takes the name between the check and the open is never written to or through.
         TSceneCase{.Name = "NamedOutputMadeBetweenTheCheckAndTheOpen",
                    .Prepare = WithFile(User),
@@ -829,11 +936,9 @@ TEST(ReplacementGroup, AStopBeforeTheCommitLeavesEveryFile) {
     EXPECT_TRUE(group.Empty());
 }
 
-// Without the sync a crash could leave the new name on a file whose bytes never reached the
-// disk. A child whose every sync fails, as under a seccomp filter, must keep the old file.
-TEST(ReplacementGroup, TheNewFileIsDurableBeforeItTakesThePlace) {
-    const TTempDir dir;
-    const std::string file = dir.Write("a.txt", User);
+// Runs the body in a child whose every sync fails, as under a seccomp filter; the body's number
+// is the child's exit status, 100 where no filter could be set.
+int StatusWhereEverySyncFails(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(10);
@@ -850,72 +955,134 @@ TEST(ReplacementGroup, TheNewFileIsDurableBeforeItTakesThePlace) {
             ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
             ::_exit(100);
         }
+        ::_exit(body());
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without the sync a crash could leave the new name on a file whose bytes never reached the
+// disk. A child whose every sync fails must keep the old file.
+TEST(ReplacementGroup, TheNewFileIsDurableBeforeItTakesThePlace) {
+    const TTempDir dir;
+    const std::string file = dir.Write("a.txt", User);
+    const int status = StatusWhereEverySyncFails([&] {
         TRecordingHost host;
         host.InputName = file;
         try {
             RunConversion(host, {.Output = TOutputTo::ReplacedInput});
         } catch (const EInOutError& failure) {
-            ::_exit(failure.ErrorCode() == EIO ? 0 : 1);
+            return failure.ErrorCode() == EIO ? 0 : 1;
         }
-        ::_exit(2);  // replaced without a sync
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    ASSERT_NE(WEXITSTATUS(status), 100) << "no seccomp filter here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 2;  // replaced without a sync
+    });
+    ASSERT_NE(status, 100) << "no seccomp filter here";
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(file), User);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"a.txt"});
 }
 
-// The old file's extended attributes and ACL pass to the new one as they were, and an ACL that
-// the new file takes from its folder's default does not stay.
-TEST(InPlaceRights, KeepsExtendedAttributesAndTheAclExactly) {
+// A group is made durable at once, before the first of its files takes its place: where that
+// sync fails, every file of the group fails with it and none is replaced.
+TEST(ReplacementGroup, TheGroupIsDurableBeforeItsFirstFileTakesItsPlace) {
     const TTempDir dir;
-    const std::string withAcl = dir.Write("acl.txt", User);
-    const std::string plain = dir.Write("plain.txt", User);
-    ASSERT_EQ(::chmod(withAcl.c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
-    // user::rw- user:1234:rw- group::r-- mask::rw- other::r--, as setfacl stores it: a version,
-    // then each entry's tag, rights and id.
-    std::string access("\x02\x00\x00\x00", 4);
-    for (const auto& [tag, rights, id] :
+    const std::vector<std::string> files = {dir.Write("f0.txt", User), dir.Write("f1.txt", User)};
+    const int status = StatusWhereEverySyncFails([&] {
+        TReplacementGroup group;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            TRecordingHost host;
+            host.InputName = files[i];
+            const TConversionSettings settings{
+                .Output = TOutputTo::ReplacedInput, .Group = &group, .GroupTag = i};
+            if (RunConversion(host, settings).End != TRunEnd::Converted) {
+                return 3;
+            }
+        }
+        for (const TReplacementGroup::TResult& result : group.Commit([] { return false; })) {
+            if (result.End != TReplacementGroup::TEnd::Failed || !result.Failure ||
+                result.Failure->ErrorCode() != EIO) {
+                return 2;  // replaced without a sync
+            }
+        }
+        return 0;
+    });
+    ASSERT_NE(status, 100) << "no seccomp filter here";
+    EXPECT_EQ(status, 0);
+    for (const std::string& file : files) {
+        EXPECT_EQ(ReadBytes(file), User) << file;
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"f0.txt", "f1.txt"}));
+}
+
+// An ACL as setfacl stores it: a version, then each entry's tag, rights and id. This one is
+// user::rw- user:<named>:<rights> group::r-- mask::<rights> other::r--.
+std::string AclWithNamedUser(std::uint32_t named, std::uint16_t rights) {
+    std::string acl("\x02\x00\x00\x00", 4);
+    for (const auto& [tag, entryRights, id] :
          std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>{
              {0x01, 6, 0xFFFFFFFF},
-             {0x02, 6, 1234},
+             {0x02, rights, named},
              {0x04, 4, 0xFFFFFFFF},
-             {0x10, 6, 0xFFFFFFFF},
+             {0x10, rights, 0xFFFFFFFF},
              {0x20, 4, 0xFFFFFFFF}}) {
-        access.append(reinterpret_cast<const char*>(&tag), 2);
-        access.append(reinterpret_cast<const char*>(&rights), 2);
-        access.append(reinterpret_cast<const char*>(&id), 4);
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&entryRights), 2);
+        acl.append(reinterpret_cast<const char*>(&id), 4);
     }
-    if (::setxattr(withAcl.c_str(), "system.posix_acl_access", access.data(), access.size(), 0) !=
-            0 ||
-        ::setxattr(withAcl.c_str(), "user.kalvento", "note", 4, 0) != 0) {
-        GTEST_SKIP() << "this file system keeps no ACL or user attribute: " << std::strerror(errno);
+    return acl;
+}
+
+// The old file's extended attributes and ACL pass to the new one as they were, whatever the new
+// file would have from its folder: in a folder without a default ACL it has none, and in one
+// with another default ACL that one does not stay.
+TEST(InPlaceRights, KeepsExtendedAttributesAndTheAclExactly) {
+    const TTempDir dir;
+    const std::string access = AclWithNamedUser(1234, 6);
+    const std::vector<std::string> folders = {dir.Path("bare"), dir.Path("inherits")};
+    for (const std::string& folder : folders) {
+        fs::create_directory(folder);
+        const std::string withAcl = folder + "/acl.txt";
+        const std::string plain = folder + "/plain.txt";
+        WriteBytes(withAcl, User);
+        WriteBytes(plain, User);
+        ASSERT_EQ(::chmod(withAcl.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+        if (::setxattr(withAcl.c_str(), "system.posix_acl_access", access.data(), access.size(),
+                       0) != 0 ||
+            ::setxattr(withAcl.c_str(), "user.kalvento", "note", 4, 0) != 0) {
+            GTEST_SKIP() << "this file system keeps no ACL or user attribute: "
+                         << std::strerror(errno);
+        }
     }
-    ASSERT_EQ(
-        ::setxattr(dir.Path().c_str(), "system.posix_acl_default", access.data(), access.size(), 0),
-        0);
+    const std::string folderDefault = AclWithNamedUser(4321, 4);
+    ASSERT_EQ(::setxattr(folders[1].c_str(), "system.posix_acl_default", folderDefault.data(),
+                         folderDefault.size(), 0),
+              0);
     const auto attribute = [](const std::string& file, const char* name) {
         char value[256];
         const ssize_t size = ::getxattr(file.c_str(), name, value, sizeof value);
         return size < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(size));
     };
-    const std::string aclBefore = attribute(withAcl, "system.posix_acl_access");
-    for (const std::string& file : {withAcl, plain}) {
-        TRecordingHost host;
-        host.InputName = file;
-        ASSERT_EQ(RunConversion(host, {.Output = TOutputTo::ReplacedInput}).End,
-                  TRunEnd::Completed);
-        EXPECT_EQ(ReadBytes(file), ConvertWhole(User));
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::string withAcl = folder + "/acl.txt";
+        const std::string plain = folder + "/plain.txt";
+        const std::string aclBefore = attribute(withAcl, "system.posix_acl_access");
+        for (const std::string& file : {withAcl, plain}) {
+            TRecordingHost host;
+            host.InputName = file;
+            ASSERT_EQ(RunConversion(host, {.Output = TOutputTo::ReplacedInput}).End,
+                      TRunEnd::Completed);
+            EXPECT_EQ(ReadBytes(file), ConvertWhole(User));
+        }
+        EXPECT_EQ(attribute(withAcl, "system.posix_acl_access"), aclBefore);
+        EXPECT_EQ(attribute(withAcl, "user.kalvento"), "note");
+        EXPECT_EQ(ModeOf(withAcl), 0664u);  // the group's bits are the ACL's mask, as before
+        EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "none");
+        EXPECT_EQ(ModeOf(plain), 0640u);
     }
-    EXPECT_EQ(attribute(withAcl, "system.posix_acl_access"), aclBefore);
-    EXPECT_EQ(attribute(withAcl, "user.kalvento"), "note");
-    EXPECT_EQ(ModeOf(withAcl), 0664u);  // the group's bits are the ACL's mask, as before
-    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "none");
-    EXPECT_EQ(ModeOf(plain), 0640u);
 }
 
 // A folder deeper than the system takes in one name: reached a piece at a time, and the new
