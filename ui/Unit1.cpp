@@ -475,10 +475,9 @@ void PrepareApplication(QApplication& application) {
     // The designed shapes whatever the desktop's theme would choose, in the desktop's colours:
     // Fusion draws light and dark palettes alike, and a dark desktop gets a dark window.
     QApplication::setStyle(QStringLiteral("Fusion"));
-    // The program keeps no settings, and Qt's file dialog would keep its history and state in
-    // QtProject.conf: user settings go where no file can be made. A desktop's native dialog
-    // (GTK's, made as soon as a QFileDialog is) keeps files and settings of its own and would
-    // not give back a typed name as typed: Qt's own dialog on every desktop.
+    // The program keeps no settings, and parts of Qt would keep theirs in QtProject.conf: user
+    // settings go where no file can be made. No desktop's own dialog either: GTK's keeps files
+    // and settings of its own.
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     }
