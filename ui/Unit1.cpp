@@ -368,22 +368,27 @@ void TForm1::MakeSound(TBeepKind kind) {
 
 void TForm1::SetRunning(bool running) {
     FRunning = running;
-    // The focus goes to 中止 while the buttons that had it are disabled, rather than to 変換元,
-    // where the next key would replace the name; it comes back to the button when the run ends,
-    // unless the user has put it elsewhere meanwhile.
+    // Disabled 参照 to 解析 first, then 中止 enabled; back in the same order, 中止 last. The focus
+    // goes to 中止 while the buttons that had it are disabled, rather than to 変換元, where the
+    // next key would replace the name; it comes back to the button when the run ends, unless
+    // the user has put it elsewhere meanwhile.
     const QList<QPushButton*> idleButtons{Button1, Button2, Button3, Button4, Button5};
     if (running) {
-        Button6->setEnabled(true);
         auto* focused = qobject_cast<QPushButton*>(focusWidget());
         FFocusBeforeRun = idleButtons.contains(focused) ? focused : nullptr;
+        FHoldingFocus = true;  // a disabled button would hand the focus on to 変換元
+        for (QPushButton* button : idleButtons) {
+            button->setEnabled(false);
+        }
+        FHoldingFocus = false;
+        Button6->setEnabled(true);
         if (FFocusBeforeRun != nullptr) {
             Button6->setFocus(Qt::OtherFocusReason);
         }
-    }
-    for (QPushButton* button : idleButtons) {
-        button->setEnabled(!running);
-    }
-    if (!running) {
+    } else {
+        for (QPushButton* button : idleButtons) {
+            button->setEnabled(true);
+        }
         const QWidget* focused = focusWidget();
         if (FFocusBeforeRun != nullptr && (focused == Button6 || focused == nullptr)) {
             FFocusBeforeRun->setFocus(Qt::OtherFocusReason);
@@ -391,6 +396,11 @@ void TForm1::SetRunning(bool running) {
         Button6->setEnabled(false);
     }
     FEventClock.start();
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    // While the buttons go grey, the one that has the focus keeps it, until 中止 takes it.
+    return FHoldingFocus || QMainWindow::focusNextPrevChild(next);
 }
 
 int TForm1::PendingEventsInterval() const {

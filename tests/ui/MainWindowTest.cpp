@@ -101,6 +101,33 @@ double MostContrast(const QImage& image, const QRect& area, const QColor& backgr
     return most;
 }
 
+// The six buttons' enabling and the focus coming to a control of the window, in order.
+class TEventLog : public QObject {
+public:
+    explicit TEventLog(QWidget& window) : FWindow(window) { qApp->installEventFilter(this); }
+    ~TEventLog() override { qApp->removeEventFilter(this); }
+
+    QStringList Events;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || !FWindow.isAncestorOf(widget)) {
+            return false;
+        }
+        if (event->type() == QEvent::EnabledChange &&
+            widget->objectName().startsWith(QLatin1String("Button"))) {
+            Events << widget->objectName() + (widget->isEnabled() ? " on" : " off");
+        } else if (event->type() == QEvent::FocusIn) {
+            Events << "focus on " + widget->objectName();
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -388,6 +415,23 @@ private slots:
         QCOMPARE(Edit("OutFile")->text(), QStringLiteral("/data/x_new.txt"));
         form.MakeSound(TBeepKind::Warning);
         QCOMPARE(FDesktop->Sounds, std::vector<TBeepKind>{TBeepKind::Warning});
+    }
+
+    // Disabled 参照 to 解析, then 中止 enabled; back 参照 to 解析, then 中止 disabled. The focus
+    // goes from the button straight to 中止 and back, never through another control.
+    void runningStateChangesInOrder() {
+        TForm1& form = MakeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        Button("Button3")->setFocus();
+        TEventLog log(form);
+        form.SetRunning(true);
+        QCOMPARE(log.Events,
+                 (QStringList{"Button1 off", "Button2 off", "Button3 off", "Button4 off",
+                              "Button5 off", "Button6 on", "focus on Button6"}));
+        log.Events.clear();
+        form.SetRunning(false);
+        QCOMPARE(log.Events, (QStringList{"Button1 on", "Button2 on", "Button3 on", "Button4 on",
+                                          "Button5 on", "focus on Button3", "Button6 off"}));
     }
 
     void wholeConversionFromTheStartButton() {
