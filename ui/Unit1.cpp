@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -309,7 +310,11 @@ void TForm1::MenuFileExitClick() {
 }
 
 void TForm1::MenuHelpHelpClick() {
-    FDesktop.ShowTextFile(FExeDir + HelpFileName, FExeDir);
+    // Looked for first: a viewer given a file that is not there would show a new, empty one.
+    const QFileInfo helpFile(FExeDir + HelpFileName);
+    if (helpFile.isFile() && helpFile.isReadable()) {
+        FDesktop.ShowTextFile(helpFile.filePath(), FExeDir);
+    }
 }
 
 void TForm1::MenuHelpAboutClick() {

@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -19,6 +22,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -719,6 +723,45 @@ private slots:
         QCOMPARE(FDesktop->ShownTextFiles[0].Path, form.ExeDir() + "kalvento.txt");
         QCOMPARE(FDesktop->ShownTextFiles[0].WorkingFolder, form.ExeDir());
         QVERIFY(FDesktop->Errors.isEmpty());
+    }
+
+    // Help > Help looks for the file first: not beside the program, a folder of that name or a
+    // link to nothing, and no viewer is asked for. Run where the help file lies beside the
+    // program, the test runs again as a copy of this program alone in a folder of its own.
+    void helpWithoutTheFileStartsNoViewer() {
+        TForm1& form = MakeWindow();
+        const QString help = form.ExeDir() + "kalvento.txt";
+        if (QFileInfo::exists(help)) {
+            const QString program = QCoreApplication::applicationFilePath();
+            QTemporaryDir alone(QFileInfo(program).path() + "/alone-XXXXXX");
+            QVERIFY(alone.isValid());
+            const QString copy = alone.filePath(QFileInfo(program).fileName());
+            QVERIFY(::link(QFile::encodeName(program), QFile::encodeName(copy)) == 0 ||
+                    QFile::copy(program, copy));
+            QProcess run;
+            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.start(copy, {"helpWithoutTheFileStartsNoViewer"});
+            QVERIFY(run.waitForFinished(60000));
+            QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(run.exitCode(), 0);
+            return;
+        }
+        form.MenuHelpHelp->trigger();
+        QVERIFY(QDir().mkdir(help));
+        form.MenuHelpHelp->trigger();
+        QVERIFY(QDir().rmdir(help));
+        QVERIFY(QFile::link(form.ExeDir() + "gone.txt", help));
+        form.MenuHelpHelp->trigger();
+        QVERIFY(QFile::remove(help));
+        QCOMPARE(FDesktop->ShownTextFiles.size(), size_t{0});
+        QVERIFY(FDesktop->Errors.isEmpty() && FDesktop->Notices.isEmpty());
+        // Once it is there, the same window shows it.
+        QFile file(help);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        form.MenuHelpHelp->trigger();
+        QCOMPARE(FDesktop->ShownTextFiles.size(), size_t{1});
+        QVERIFY(QFile::remove(help));
     }
 
     void aboutBoxComesBackFromTheTaskBar() {
