@@ -766,11 +766,16 @@ private slots:
 
     void aboutBoxComesBackFromTheTaskBar() {
         TForm1& form = MakeWindow();
-        // A title and a close button: no minimise or maximise button for the window manager.
+        // A title alone: no window menu and no button on the title bar. What an X window manager
+        // is asked for, and what openbox makes of it, is checked under openbox (OpenboxTest.sh).
         const Qt::WindowFlags flags = FAbout->windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowTitleHint) && flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowTitleHint));
+        for (const Qt::WindowType button :
+             {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+              Qt::WindowCloseButtonHint, Qt::WindowContextHelpButtonHint}) {
+            QVERIFY(!flags.testFlag(button));
+        }
+        // A window manager that keeps its own buttons may still minimise it.
         form.MenuHelpAbout->trigger();
         QVERIFY(QTest::qWaitForWindowActive(FAbout.get()));
         FAbout->showMinimized();
@@ -879,7 +884,7 @@ private slots:
         const QMargins frame(1, 20, 1, 1);
         FAbout->ShowAbout(frame);
         const QRect area = FAbout->screen()->availableGeometry();
-        QCOMPARE(QRect(FAbout->pos(), FAbout->size().grownBy(frame)).center(), area.center());
+        QCOMPARE(FAbout->geometry().marginsAdded(frame).center(), area.center());
     }
 
     void aboutBoxIsOneAndKeepsItsPlace() {
