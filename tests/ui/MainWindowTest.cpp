@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -876,6 +877,21 @@ private slots:
         QVERIFY(MostContrast(shot, QRect(end, inner.top(), 30, inner.height()), base) >= 4.5);
         // The frame stands out from the form around it.
         QVERIFY(ContrastRatio(shot.pixelColor(0, middle), face) >= 3);
+
+        // The checked radio button's dot stands out in its circle as the label's text does.
+        auto* radio = Find<QRadioButton>("RadioButton1");
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect circle =
+            radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        const QImage button = radio->grab().toImage();
+        const QColor dot = button.pixelColor(circle.center());
+        const QColor inside =
+            button.pixelColor(circle.center() + QPoint(circle.width() * 3 / 10, 0));
+        const QRect label = radio->rect().adjusted(circle.right() + 2, 0, 0, 0);
+        // The circle's inside is a shade off the face the label stands on: within a tenth.
+        QVERIFY2(ContrastRatio(dot, inside) >= MostContrast(button, label, face) * 0.9,
+                 qPrintable(QString("dot %1 in %2").arg(dot.name(), inside.name())));
     }
 
     // Its frame is centred, not its client area: the frame's margins are known from the main
