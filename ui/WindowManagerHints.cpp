@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -113,9 +114,13 @@ std::optional<QMargins> FrameBeforeShowing(QWindow& window) {
     do {
         const std::vector<std::uint32_t> sides =
             Property32(connection, id, extents, XCB_ATOM_CARDINAL);
-        if (sides.size() == 4) {  // left, right, top, bottom
-            return QMargins(static_cast<int>(sides[0]), static_cast<int>(sides[2]),
-                            static_cast<int>(sides[1]), static_cast<int>(sides[3]));
+        if (sides.size() == 4) {  // left, right, top, bottom, in the screen's pixels
+            const qreal ratio = window.devicePixelRatio();
+            const auto logical = [ratio](std::uint32_t side) {
+                return static_cast<int>(std::lround(side / ratio));
+            };
+            return QMargins(logical(sides[0]), logical(sides[2]), logical(sides[1]),
+                            logical(sides[3]));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (!deadline.hasExpired());

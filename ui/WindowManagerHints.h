@@ -17,7 +17,8 @@ namespace kalvento {
 void AskForTitleBarOnly(QWindow& window);
 
 // The frame the window manager will draw around the window, asked before the window is shown
-// (_NET_REQUEST_FRAME_EXTENTS); nullopt where the window manager does not answer.
+// (_NET_REQUEST_FRAME_EXTENTS), in Qt's pixels; nullopt where the window manager does not
+// answer.
 std::optional<QMargins> FrameBeforeShowing(QWindow& window);
 
 }  // namespace kalvento
