@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/BytePath.h"
@@ -127,7 +128,10 @@ void TFileBrowser::CreateParts(TPurpose purpose) {
     splitter->addWidget(FPlaces);
     splitter->addWidget(FList);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({110, 500});
+    // The places as wide as their names, whatever size the desktop's icons are.
+    const int placesWidth =
+        std::max(110, FPlaces->sizeHintForColumn(0) + 2 * FPlaces->frameWidth() + 4);
+    splitter->setSizes({placesWidth, 600 - placesWidth});
     grid->addWidget(splitter, 1, 0, 1, 3);
 
     auto* nameLabel = new QLabel(DialogText("File &name:"), this);
