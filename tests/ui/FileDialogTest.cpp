@@ -2,6 +2,8 @@
 // locale's characters, and give back what is typed or chosen, byte for byte. Run again under a
 // Shift-JIS locale.
 
+#include <langinfo.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -17,7 +19,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/LeadByteSet.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/WindowTestMain.h"
 #include "ui/DialogStart.h"
@@ -150,7 +151,7 @@ private slots:
 
     void namesInTheLocalesCodeset() {
         if (const char* expected = std::getenv("KALVENTO_TEST_CODESET")) {
-            QCOMPARE(QString::fromStdString(SystemCodeset()), QString::fromLatin1(expected));
+            QCOMPARE(QString::fromLatin1(::nl_langinfo(CODESET)), QString::fromLatin1(expected));
         }
     }
 
