@@ -149,9 +149,14 @@ private slots:
 
     void cleanupTestCase() { QDir::setCurrent(FStartFolder); }
 
+    // Run under a locale the build makes (tests/cli/MakeLocales.sh, with localedef from the
+    // locales package): without it, the names below would be UTF-8 and prove nothing.
     void namesInTheLocalesCodeset() {
         if (const char* expected = std::getenv("KALVENTO_TEST_CODESET")) {
-            QCOMPARE(QString::fromLatin1(::nl_langinfo(CODESET)), QString::fromLatin1(expected));
+            QVERIFY2(QString::fromLatin1(::nl_langinfo(CODESET)) == QString::fromLatin1(expected),
+                     qPrintable(QString("the codeset is %1, not %2: was the locale %3 made?")
+                                    .arg(::nl_langinfo(CODESET), expected,
+                                         qEnvironmentVariable("LC_ALL"))));
         }
     }
 
