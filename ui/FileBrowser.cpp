@@ -161,9 +161,12 @@ void TFileBrowser::CreateParts(TPurpose purpose) {
     connect(FList, &QAbstractItemView::activated, this, &TFileBrowser::OpenEntry);
     connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TFileBrowser::TakeCurrentEntry);
-    connect(FPlaces, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    // A click, or Enter on a place chosen with the keyboard.
+    const auto goToPlace = [this](QListWidgetItem* item) {
         GoTo(item->data(Qt::UserRole).toByteArray().toStdString());
-    });
+    };
+    connect(FPlaces, &QListWidget::itemClicked, this, goToPlace);
+    connect(FPlaces, &QListWidget::itemActivated, this, goToPlace);
     connect(FLookIn, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < FLookInFolders.size()) {
             GoTo(FLookInFolders[static_cast<std::size_t>(index)]);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -285,7 +286,7 @@ private slots:
 
     // Up, back and forward, the folders above in the address list, and Backspace in the list.
     void movingBetweenFolders() {
-        QString afterUp, afterBack, afterForward, afterBackspace, fromTheList;
+        QString afterUp, afterBack, afterForward, afterBackspace, atTheComputer, fromTheList;
         QStringList addresses;
         WhenTheDialogIsUp([&](TFileBrowser& dialog) {
             const auto button = [&dialog](const char* name) {
@@ -306,6 +307,11 @@ private slots:
             QTest::keyClick(List(dialog), Qt::Key_Backspace);
             afterBackspace = BytesToText(dialog.Folder());
             QCOMPARE(lookIn->currentText(), FRoot.path());
+            auto* places = dialog.findChild<QListWidget*>(QStringLiteral("sidebar"));
+            QTest::mouseClick(places->viewport(), Qt::LeftButton, {},
+                              places->visualItemRect(places->item(0)).center());
+            atTheComputer = BytesToText(dialog.Folder());
+            QTest::mouseClick(button("backButton"), Qt::LeftButton);  // where it was
             QTest::mouseClick(button("backButton"), Qt::LeftButton);  // in data again
             QTest::keyClick(lookIn, Qt::Key_Up);                      // one up the address list
             fromTheList = BytesToText(dialog.Folder());
@@ -318,6 +324,7 @@ private slots:
         QCOMPARE(afterBack, FRoot.filePath("data/deep"));
         QCOMPARE(afterForward, FRoot.filePath("data"));
         QCOMPARE(afterBackspace, FRoot.path());
+        QCOMPARE(atTheComputer, QStringLiteral("/"));
         QCOMPARE(fromTheList, FRoot.path());
     }
 
