@@ -1,25 +1,23 @@
 #include "ui/DialogStart.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "ui/BytePath.h"
 
 namespace kalvento {
 
-TDialogStart DialogStartFor(const QString& name, const QString& currentFolder) {
-    if (name.isEmpty()) {
+TDialogStart DialogStartFor(std::string_view name, std::string_view currentFolder) {
+    if (name.empty()) {
         return {};
     }
-    const QString resolved = QDir::cleanPath(QDir(currentFolder).absoluteFilePath(name));
-    const QFileInfo file(resolved);
-    if (file.isDir()) {
+    const std::string resolved = CleanPath(JoinPath(currentFolder, name));
+    if (IsFolder(resolved)) {
         return {resolved, {}};
     }
-    QString folder = file.path();
-    if (QFileInfo(folder).isDir()) {
-        return {folder, file.fileName()};
+    std::string folder = ParentFolder(resolved);
+    if (IsFolder(folder)) {
+        return {folder, LastPart(resolved)};
     }
-    while (!QFileInfo(folder).isDir() && !QDir(folder).isRoot()) {
-        folder = QFileInfo(folder).path();
+    while (!IsFolder(folder) && folder != "/") {
+        folder = ParentFolder(folder);
     }
     return {folder, resolved};
 }

@@ -1,14 +1,12 @@
 #include "ui/SystemDesktop.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/BytePath.h"
 #include "ui/DialogStart.h"
+#include "ui/FileBrowser.h"
 #include "ui/MessageBox.h"
 #include "ui/NameText.h"
 #include "ui/TextViewer.h"
@@ -17,31 +15,14 @@ namespace kalvento {
 
 namespace {
 
-// Qt spells file names by its own rule (UTF-8); the fields by the locale's codeset. Both stand
-// for the same bytes.
-QString QtFileName(const QString& fieldText) {
-    return QFile::decodeName(QByteArray::fromStdString(TextToBytes(fieldText)));
-}
-
-QString FieldText(const QString& qtFileName) {
-    return BytesToText(QFile::encodeName(qtFileName).toStdString());
-}
-
 // What the dialog holds when it closes: the chosen name after OK, else the name it began with.
-QString RunFileDialog(QFileDialog& dialog, const QString& initialName) {
-    const TDialogStart start = DialogStartFor(QtFileName(initialName), QDir::currentPath());
-    if (!start.Folder.isEmpty()) {
-        dialog.setDirectory(start.Folder);
-    }
-    if (!start.FileName.isEmpty()) {
-        dialog.selectFile(start.FileName);
-        // Qt's own dialog makes a name in a missing folder relative; the field keeps it whole.
-        if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-            field->setText(start.FileName);
-        }
-    }
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        return FieldText(dialog.selectedFiles().constFirst());
+// The dialog works on the name's bytes, so that a name in any codeset comes back unchanged.
+QString RunFileBrowser(TFileBrowser& dialog, const QString& filter, const QString& initialName) {
+    dialog.SetNameFilter(filter);
+    const TDialogStart start = DialogStartFor(TextToBytes(initialName), CurrentFolder());
+    dialog.Start(start.Folder, start.FileName);
+    if (dialog.exec() == QDialog::Accepted) {
+        return BytesToText(dialog.ChosenPath());
     }
     return initialName;
 }
@@ -79,22 +60,15 @@ void TSystemDesktop::ShowError(QWidget* owner, const QString& text) {
 
 QString TSystemDesktop::ChooseInputFile(QWidget* owner, const QString& filter,
                                         const QString& initialName) {
-    QFileDialog dialog(owner);
-    // The default file mode: a typed name that does not exist comes back as typed, and the
-    // checks of the conversion report on it.
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(filter);
-    return RunFileDialog(dialog, initialName);
+    TFileBrowser dialog(owner, TFileBrowser::TPurpose::Open, SystemNameCodec());
+    return RunFileBrowser(dialog, filter, initialName);
 }
 
 QString TSystemDesktop::ChooseOutputFile(QWidget* owner, const QString& title,
                                          const QString& filter, const QString& initialName) {
-    QFileDialog dialog(owner, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter(filter);
-    return RunFileDialog(dialog, initialName);
+    TFileBrowser dialog(owner, TFileBrowser::TPurpose::Save, SystemNameCodec());
+    dialog.setWindowTitle(title);
+    return RunFileBrowser(dialog, filter, initialName);
 }
 
 void TSystemDesktop::PlaySound(TBeepKind kind) {

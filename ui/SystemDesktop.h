@@ -5,7 +5,7 @@
 
 namespace kalvento {
 
-// The real boxes, Qt's file dialogs, libcanberra's sounds and the desktop's text viewer.
+// The real boxes, the browse dialog, libcanberra's sounds and the desktop's text viewer.
 class TSystemDesktop : public TDesktop {
 public:
     void ShowNotice(QWidget* owner, const QString& text) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -324,7 +325,11 @@ void TForm1::MenuFileExitClick() {
 }
 
 void TForm1::MenuHelpHelpClick() {
-    FDesktop.ShowTextFile(FExeDir + HelpFileName, FExeDir);
+    // Looked for first: a viewer given a file that is not there would show a new, empty one.
+    const QFileInfo helpFile(FExeDir + HelpFileName);
+    if (helpFile.isFile() && helpFile.isReadable()) {
+        FDesktop.ShowTextFile(helpFile.filePath(), FExeDir);
+    }
 }
 
 void TForm1::MenuHelpAboutClick() {
@@ -383,22 +388,27 @@ void TForm1::MakeSound(TBeepKind kind) {
 
 void TForm1::SetRunning(bool running) {
     FRunning = running;
-    // The focus goes to 中止 while the buttons that had it are disabled, rather than to 変換元,
-    // where the next key would replace the name; it comes back to the button when the run ends,
-    // unless the user has put it elsewhere meanwhile.
+    // Disabled 参照 to 解析 first, then 中止 enabled; back in the same order, 中止 last. The focus
+    // goes to 中止 while the buttons that had it are disabled, rather than to 変換元, where the
+    // next key would replace the name; it comes back to the button when the run ends, unless
+    // the user has put it elsewhere meanwhile.
     const QList<QPushButton*> idleButtons{Button1, Button2, Button3, Button4, Button5};
     if (running) {
-        Button6->setEnabled(true);
         auto* focused = qobject_cast<QPushButton*>(focusWidget());
         FFocusBeforeRun = idleButtons.contains(focused) ? focused : nullptr;
+        FHoldingFocus = true;  // a disabled button would hand the focus on to 変換元
+        for (QPushButton* button : idleButtons) {
+            button->setEnabled(false);
+        }
+        FHoldingFocus = false;
+        Button6->setEnabled(true);
         if (FFocusBeforeRun != nullptr) {
             Button6->setFocus(Qt::OtherFocusReason);
         }
-    }
-    for (QPushButton* button : idleButtons) {
-        button->setEnabled(!running);
-    }
-    if (!running) {
+    } else {
+        for (QPushButton* button : idleButtons) {
+            button->setEnabled(true);
+        }
         const QWidget* focused = focusWidget();
         if (FFocusBeforeRun != nullptr && (focused == Button6 || focused == nullptr)) {
             FFocusBeforeRun->setFocus(Qt::OtherFocusReason);
@@ -406,6 +416,11 @@ void TForm1::SetRunning(bool running) {
         Button6->setEnabled(false);
     }
     FEventClock.start();
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    // While the buttons go grey, the one that has the focus keeps it, until 中止 takes it.
+    return FHoldingFocus || QMainWindow::focusNextPrevChild(next);
 }
 
 int TForm1::PendingEventsInterval() const {
@@ -490,10 +505,9 @@ void PrepareApplication(QApplication& application) {
     // The designed shapes whatever the desktop's theme would choose, in the desktop's colours:
     // Fusion draws light and dark palettes alike, and a dark desktop gets a dark window.
     QApplication::setStyle(QStringLiteral("Fusion"));
-    // The program keeps no settings, and Qt's file dialog would keep its history and state in
-    // QtProject.conf: user settings go where no file can be made. A desktop's native dialog
-    // (GTK's, made as soon as a QFileDialog is) keeps files and settings of its own and would
-    // not give back a typed name as typed: Qt's own dialog on every desktop.
+    // The program keeps no settings, and parts of Qt would keep theirs in QtProject.conf: user
+    // settings go where no file can be made. No desktop's own dialog either: GTK's keeps files
+    // and settings of its own.
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     }

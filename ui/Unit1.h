@@ -97,6 +97,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -125,6 +126,7 @@ private:
     bool FEnding = false;  // the window was closed during a run; end when it returns
     QElapsedTimer FEventClock;
     QPushButton* FFocusBeforeRun = nullptr;
+    bool FHoldingFocus = false;      // the running state is being set: no focus moves by itself
     bool FPlacementSettled = false;  // activated once: no more corrections of its place
 };
 

@@ -9,6 +9,7 @@
 
 #include "core/Version.h"
 #include "ui/Fonts.h"
+#include "ui/WindowManagerHints.h"
 #include "ui/WindowPlacement.h"
 
 namespace kalvento {
@@ -22,10 +23,9 @@ constexpr QSize ClientSize(343, 186);
 }  // namespace
 
 TForm2::TForm2(QWidget* parent)
-    // A title and the close button, and no minimise or maximise button. A title alone would
-    // leave the window manager's buttons up to it: Qt then sends it no decorations at all.
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+    // A title bar with the title alone: no window menu, no button. What Qt's flags cannot say
+    // to an X window manager, the hints say when the box is shown.
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("KALVENTOについて"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -79,11 +79,20 @@ void TForm2::Button1Click() {
     close();
 }
 
-void TForm2::ShowAbout(const QMargins& frame) {
+void TForm2::ShowAbout(const QMargins& otherFrame) {
     if (!FPlaced) {
+        // Centred by its own frame, which the window manager tells before the box is shown; the
+        // other window's frame, drawn by the same window manager, where it does not tell.
+        winId();
+        AskForTitleBarOnly(*windowHandle());
+        const QMargins frame = FrameBeforeShowing(*windowHandle()).value_or(otherFrame);
         const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
         if (shownOn != nullptr) {
-            move(CentredFrameOrigin(size(), frame, shownOn->availableGeometry()));
+            // The client's place, with the frame around it: Qt's own idea of the frame, before
+            // the window manager has drawn one, is no frame at all.
+            setGeometry(QRect(CentredFrameOrigin(size(), frame, shownOn->availableGeometry()) +
+                                  QPoint(frame.left(), frame.top()),
+                              size()));
         }
         FPlaced = true;
     }
@@ -97,6 +106,8 @@ void TForm2::ShowAbout(const QMargins& frame) {
 bool TForm2::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         Button1->setFocus();  // the only control: Enter presses OK
+    } else if (event->type() == QEvent::Show && windowHandle() != nullptr) {
+        AskForTitleBarOnly(*windowHandle());  // before the window is mapped, every time
     }
     return QWidget::event(event);
 }

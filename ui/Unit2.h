@@ -9,8 +9,8 @@ class QPushButton;
 namespace kalvento {
 
 // The about box: the program's name, what it does and its version, in a small fixed window
-// with no minimise or maximise button. Modeless; OK hides it, and it shows again where it was
-// left, also when it was minimised.
+// whose title bar carries the title alone. Modeless; OK hides it, and it shows again where it
+// was left, also when a window manager that keeps its own buttons has minimised it.
 class TForm2 final : public QWidget {
     Q_OBJECT
 
@@ -26,8 +26,9 @@ public:
     void Button1Click();
 
     // Shows the box in front and active: its frame centred the first time, afterwards where it
-    // was. The frame's margins are those the window manager drew around another window.
-    void ShowAbout(const QMargins& frame = {});
+    // was. The other frame is the one the window manager drew around another window, for where
+    // it does not tell the box's own before the box is shown.
+    void ShowAbout(const QMargins& otherFrame = {});
 
 protected:
     bool event(QEvent* event) override;

@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -19,6 +22,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -100,6 +105,33 @@ double MostContrast(const QImage& image, const QRect& area, const QColor& backgr
     }
     return most;
 }
+
+// The six buttons' enabling and the focus coming to a control of the window, in order.
+class TEventLog : public QObject {
+public:
+    explicit TEventLog(QWidget& window) : FWindow(window) { qApp->installEventFilter(this); }
+    ~TEventLog() override { qApp->removeEventFilter(this); }
+
+    QStringList Events;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || !FWindow.isAncestorOf(widget)) {
+            return false;
+        }
+        if (event->type() == QEvent::EnabledChange &&
+            widget->objectName().startsWith(QLatin1String("Button"))) {
+            Events << widget->objectName() + (widget->isEnabled() ? " on" : " off");
+        } else if (event->type() == QEvent::FocusIn) {
+            Events << "focus on " + widget->objectName();
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+};
 
 }  // namespace
 
@@ -390,6 +422,23 @@ private slots:
         QCOMPARE(FDesktop->Sounds, std::vector<TBeepKind>{TBeepKind::Warning});
     }
 
+    // Disabled 参照 to 解析, then 中止 enabled; back 参照 to 解析, then 中止 disabled. The focus
+    // goes from the button straight to 中止 and back, never through another control.
+    void runningStateChangesInOrder() {
+        TForm1& form = MakeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        Button("Button3")->setFocus();
+        TEventLog log(form);
+        form.SetRunning(true);
+        QCOMPARE(log.Events,
+                 (QStringList{"Button1 off", "Button2 off", "Button3 off", "Button4 off",
+                              "Button5 off", "Button6 on", "focus on Button6"}));
+        log.Events.clear();
+        form.SetRunning(false);
+        QCOMPARE(log.Events, (QStringList{"Button1 on", "Button2 on", "Button3 on", "Button4 on",
+                                          "Button5 on", "focus on Button3", "Button6 off"}));
+    }
+
     void wholeConversionFromTheStartButton() {
         const std::string input = FDir->Write("in.txt", "one\ntwo\r\nthree");
         const std::string output = FDir->Write("out.txt", "old");
@@ -677,13 +726,57 @@ private slots:
         QVERIFY(FDesktop->Errors.isEmpty());
     }
 
+    // Help > Help looks for the file first: not beside the program, a folder of that name or a
+    // link to nothing, and no viewer is asked for. Run where the help file lies beside the
+    // program, the test runs again as a copy of this program alone in a folder of its own.
+    void helpWithoutTheFileStartsNoViewer() {
+        TForm1& form = MakeWindow();
+        const QString help = form.ExeDir() + "kalvento.txt";
+        if (QFileInfo::exists(help)) {
+            const QString program = QCoreApplication::applicationFilePath();
+            QTemporaryDir alone(QFileInfo(program).path() + "/alone-XXXXXX");
+            QVERIFY(alone.isValid());
+            const QString copy = alone.filePath(QFileInfo(program).fileName());
+            QVERIFY(::link(QFile::encodeName(program), QFile::encodeName(copy)) == 0 ||
+                    QFile::copy(program, copy));
+            QProcess run;
+            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.start(copy, {"helpWithoutTheFileStartsNoViewer"});
+            QVERIFY(run.waitForFinished(60000));
+            QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(run.exitCode(), 0);
+            return;
+        }
+        form.MenuHelpHelp->trigger();
+        QVERIFY(QDir().mkdir(help));
+        form.MenuHelpHelp->trigger();
+        QVERIFY(QDir().rmdir(help));
+        QVERIFY(QFile::link(form.ExeDir() + "gone.txt", help));
+        form.MenuHelpHelp->trigger();
+        QVERIFY(QFile::remove(help));
+        QCOMPARE(FDesktop->ShownTextFiles.size(), size_t{0});
+        QVERIFY(FDesktop->Errors.isEmpty() && FDesktop->Notices.isEmpty());
+        // Once it is there, the same window shows it.
+        QFile file(help);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        form.MenuHelpHelp->trigger();
+        QCOMPARE(FDesktop->ShownTextFiles.size(), size_t{1});
+        QVERIFY(QFile::remove(help));
+    }
+
     void aboutBoxComesBackFromTheTaskBar() {
         TForm1& form = MakeWindow();
-        // A title and a close button: no minimise or maximise button for the window manager.
+        // A title alone: no window menu and no button on the title bar. What an X window manager
+        // is asked for, and what openbox makes of it, is checked under openbox (OpenboxTest.sh).
         const Qt::WindowFlags flags = FAbout->windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowTitleHint) && flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowTitleHint));
+        for (const Qt::WindowType button :
+             {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+              Qt::WindowCloseButtonHint, Qt::WindowContextHelpButtonHint}) {
+            QVERIFY(!flags.testFlag(button));
+        }
+        // A window manager that keeps its own buttons may still minimise it.
         form.MenuHelpAbout->trigger();
         QVERIFY(QTest::qWaitForWindowActive(FAbout.get()));
         FAbout->showMinimized();
@@ -784,6 +877,21 @@ private slots:
         QVERIFY(MostContrast(shot, QRect(end, inner.top(), 30, inner.height()), base) >= 4.5);
         // The frame stands out from the form around it.
         QVERIFY(ContrastRatio(shot.pixelColor(0, middle), face) >= 3);
+
+        // The checked radio button's dot stands out in its circle as the label's text does.
+        auto* radio = Find<QRadioButton>("RadioButton1");
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect circle =
+            radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        const QImage button = radio->grab().toImage();
+        const QColor dot = button.pixelColor(circle.center());
+        const QColor inside =
+            button.pixelColor(circle.center() + QPoint(circle.width() * 3 / 10, 0));
+        const QRect label = radio->rect().adjusted(circle.right() + 2, 0, 0, 0);
+        // The circle's inside is a shade off the face the label stands on: within a tenth.
+        QVERIFY2(ContrastRatio(dot, inside) >= MostContrast(button, label, face) * 0.9,
+                 qPrintable(QString("dot %1 in %2").arg(dot.name(), inside.name())));
     }
 
     // Its frame is centred, not its client area: the frame's margins are known from the main
@@ -792,7 +900,7 @@ private slots:
         const QMargins frame(1, 20, 1, 1);
         FAbout->ShowAbout(frame);
         const QRect area = FAbout->screen()->availableGeometry();
-        QCOMPARE(QRect(FAbout->pos(), FAbout->size().grownBy(frame)).center(), area.center());
+        QCOMPARE(FAbout->geometry().marginsAdded(frame).center(), area.center());
     }
 
     void aboutBoxIsOneAndKeepsItsPlace() {
