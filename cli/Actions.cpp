@@ -112,10 +112,6 @@ struct TGroupPlace {
     std::size_t Tag = 0;
 };
 
-bool WritesWholeFile(TOutputTo outputTo) {
-    return outputTo == TOutputTo::ReplacedInput || outputTo == TOutputTo::NewNamedFile;
-}
-
 // Why a file was left as it was, and the status that is. The text speaks of the file the reason
 // concerns: the one converted in place, the input of another file, or the output.
 int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {

@@ -7,6 +7,7 @@
 
 #include "core/actions/ActionOutcome.h"
 #include "core/actions/ConversionHost.h"
+#include "core/actions/ProgressSteps.h"
 #include "core/file/FolderEntry.h"
 #include "core/replace/FileReplacement.h"
 #include "core/replace/ReplacementGroup.h"
@@ -70,8 +71,8 @@ struct TConversionSettings {
 // leaves the input as it was.
 TRunOutcome RunConversion(TConversionHost& host, const TConversionSettings& settings = {});
 
-// The whole percentage of the input read, rounded down; 100 once the count reaches the size, and
-// for an input that was empty when measured but had bytes after all.
-int ProgressPercent(std::int64_t bytesRead, std::int64_t size) noexcept;
+// Whether the output is a whole file that takes its name once complete: the input replaced, or
+// a new output that nothing has the name of (or that the user agreed to replace).
+bool WritesWholeFile(TOutputTo output) noexcept;
 
 }  // namespace kalvento

@@ -21,7 +21,7 @@ constexpr char AccessAcl[] = "system.posix_acl_access";
 
 // The names of a file's extended attributes, each ending in a zero byte, as the system lists
 // them; empty where the file system has none.
-int ListAttributes(int file, std::vector<char>& names) noexcept {
+int ListAttributes(int file, std::vector<char>& names) {
     for (;;) {
         const ssize_t size = ::flistxattr(file, nullptr, 0);
         if (size < 0) {
@@ -51,7 +51,7 @@ bool Lists(const std::vector<char>& names, std::string_view name) noexcept {
     return false;
 }
 
-int CopyAttribute(int from, int to, const char* name) noexcept {
+int CopyAttribute(int from, int to, const char* name) {
     std::vector<char> value;
     for (;;) {
         const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
@@ -71,7 +71,7 @@ int CopyAttribute(int from, int to, const char* name) noexcept {
     return ::fsetxattr(to, name, value.data(), value.size(), 0) == 0 ? 0 : errno;
 }
 
-bool InGroup(gid_t group) noexcept {
+bool InGroup(gid_t group) {
     if (::getegid() == group) {
         return true;
     }
@@ -87,7 +87,7 @@ bool InGroup(gid_t group) noexcept {
 
 }  // namespace
 
-TRightsCopy CopyRights(int from, const struct stat& info, int to) noexcept {
+TRightsCopy CopyRights(int from, const struct stat& info, int to) {
     TRightsCopy copy;
     mode_t mode = info.st_mode & 07777;
     bool groupKept = true;
@@ -165,6 +165,22 @@ mode_t NewFileMode(const struct stat* input) noexcept {
     return bits & ~ProcessUmask();
 }
 
+int PreserveRights(const struct stat& input, int inputFile, int output) {
+    struct stat target {};
+    if (::fstat(output, &target) != 0 || !S_ISREG(target.st_mode)) {
+        return 0;
+    }
+    return CopyRights(inputFile, input, output).Error;
+}
+
+int PreserveTimes(const struct stat& input, int output) noexcept {
+    struct stat target {};
+    if (::fstat(output, &target) != 0 || !S_ISREG(target.st_mode)) {
+        return 0;
+    }
+    return CopyTimes(input, output);
+}
+
 int CopyTimes(const struct stat& info, int to) noexcept {
     const timespec times[2] = {info.st_atim, info.st_mtim};
     return ::futimens(to, times) == 0 ? 0 : errno;
@@ -177,7 +193,7 @@ bool MayWrite(int folder, const char* name, const struct stat& info) noexcept {
     return ::faccessat(folder, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool MayKeepOwner(const struct stat& info) noexcept {
+bool MayKeepOwner(const struct stat& info) {
     if (::geteuid() == 0) {
         return true;
     }

@@ -17,7 +17,7 @@ struct TRightsCopy {
 // where the owner or the group cannot be kept, the bits that would pass to another owner or
 // group (set-user-ID, set-group-ID, the group's rights) are not given. An ACL that the new file
 // took from its folder, and the old one lacks, goes.
-TRightsCopy CopyRights(int from, const struct stat& info, int to) noexcept;
+TRightsCopy CopyRights(int from, const struct stat& info, int to);
 
 // The permission bits of a new output made from the input, as cp gives them without -p: the
 // input's bits (not set-user-ID, set-group-ID or sticky) less the umask, so that no output is
@@ -29,6 +29,14 @@ mode_t NewFileMode(const struct stat* input) noexcept;
 // other thread ever creates a file under a cleared umask).
 mode_t ProcessUmask() noexcept;
 
+// -p: the input's owner, group, bits, extended attributes and ACL on an output, before a byte
+// of it is written, so that no right is ever wider than the input's for a moment; a device or a
+// pipe keeps its own. The system's number for what could not be given, or 0.
+int PreserveRights(const struct stat& input, int inputFile, int output);
+
+// -p: the input's times, once the output's last byte is written; 0 or the system's number.
+int PreserveTimes(const struct stat& input, int output) noexcept;
+
 // Gives the file the access and modification times.
 int CopyTimes(const struct stat& info, int to) noexcept;
 
@@ -37,6 +45,6 @@ int CopyTimes(const struct stat& info, int to) noexcept;
 bool MayWrite(int folder, const char* name, const struct stat& info) noexcept;
 
 // Whether this user may give a new file the owner and the group of the file.
-bool MayKeepOwner(const struct stat& info) noexcept;
+bool MayKeepOwner(const struct stat& info);
 
 }  // namespace kalvento

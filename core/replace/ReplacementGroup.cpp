@@ -75,7 +75,7 @@ void TReplacementGroup::Add(std::unique_ptr<TFileReplacement> replacement, std::
     FWaiting.push_back({std::move(replacement), tag});
 }
 
-int TReplacementGroup::Sync(const std::vector<TWaiting>& waiting) noexcept {
+int TReplacementGroup::Sync(const std::vector<TWaiting>& waiting) {
     if (waiting.size() == 1) {
         return ::fsync(waiting.front().Replacement->NewFile()) == 0 ? 0 : errno;
     }
@@ -95,7 +95,7 @@ int TReplacementGroup::Sync(const std::vector<TWaiting>& waiting) noexcept {
     return 0;
 }
 
-void TReplacementGroup::SyncFolders(const std::vector<TWaiting>& waiting) noexcept {
+void TReplacementGroup::SyncFolders(const std::vector<TWaiting>& waiting) {
     std::vector<std::pair<dev_t, ino_t>> synced;
     for (const TWaiting& file : waiting) {
         struct stat folder {};

@@ -66,8 +66,8 @@ private:
     };
     // The sync of the new files: the file itself when it is alone, else each file system
     // once. The number of a failure, or 0.
-    static int Sync(const std::vector<TWaiting>& waiting) noexcept;
-    static void SyncFolders(const std::vector<TWaiting>& waiting) noexcept;
+    static int Sync(const std::vector<TWaiting>& waiting);
+    static void SyncFolders(const std::vector<TWaiting>& waiting);
 
     std::vector<TWaiting> FWaiting;
     std::int64_t FBytes = 0;

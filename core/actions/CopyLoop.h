@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/actions/ConversionHost.h"
+#include "core/convert/EncodingScan.h"
+#include "core/convert/LineBreakConverter.h"
+#include "core/file/TextFileReader.h"
+#include "core/file/TextFileWriter.h"
+#include "core/file/WaitHandler.h"
+#include "core/replace/TextCheck.h"
+
+namespace kalvento {
+
+// What looks at every run of input bytes before it is converted: the text check, which may end
+// the copy, and the scan that counts the bytes of no character.
+struct TCopyWatches {
+    TTextCheck* Text = nullptr;
+    TEncodingScan* Encoding = nullptr;
+};
+
+// The copy, stretch by stretch of each buffered run of input bytes. Its effects are those of
+// converting byte by byte: every new percentage is shown once, at the byte that reaches it; the
+// host's events are let through after every PendingEventsInterval bytes with output; a stop can
+// only arrive while events are handled, so the flag is read after each round of them, and the
+// byte at which a stop is seen is read and counted, but neither converted nor written. The
+// watches look at every run first; the copy ends as soon as the text check has a reason to leave
+// the file alone.
+void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
+               TLineBreakConverter& converter, std::optional<std::int64_t> size,
+               const TCopyWatches& watches);
+
+// While a read or a write waits for a pipe, a terminal or a socket, the window goes on handling
+// its events as it does between blocks, and a stop ends the wait.
+class TEventsWhileWaiting final : public TWaitHandler {
+public:
+    explicit TEventsWhileWaiting(TConversionHost& host) : FHost(host) {}
+
+    bool KeepWaiting() override {
+        FHost.ProcessPendingEvents();
+        return !FHost.StopRequested();
+    }
+
+private:
+    TConversionHost& FHost;
+};
+
+}  // namespace kalvento

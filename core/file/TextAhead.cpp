@@ -1,0 +1,37 @@
+#include "core/file/TextAhead.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/file/FileErrors.h"
+#include "core/text/TextBuffer.h"
+
+namespace kalvento {
+
+void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std::size_t)>& look) {
+    off_t offset = ::lseek(file, 0, SEEK_CUR);
+    std::uint8_t block[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::pread(file, block, sizeof block, offset);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+        }
+        const void* const mark = std::memchr(block, EndMark, static_cast<std::size_t>(count));
+        const std::size_t text =
+            mark != nullptr
+                ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - block)
+                : static_cast<std::size_t>(count);
+        look(block, text);
+        if (count == 0 || mark != nullptr) {
+            return;
+        }
+        offset += count;
+    }
+}
+
+}  // namespace kalvento

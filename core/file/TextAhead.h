@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace kalvento {
+
+// A plain file's text from where it stands to its first Ctrl+Z (EndMark), handed to `look` a
+// block at a time, without moving the file on: a whole-file look before the file is read.
+// Raises EInOutError about the input.
+void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std::size_t)>& look);
+
+}  // namespace kalvento
