@@ -46,7 +46,7 @@ std::optional<TLineBreakStyle> StyleNamed(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<TEncoding> EncodingNamed(std::string name) {
+std::optional<TCharacterSet> EncodingNamed(std::string name) {
     std::string key;
     for (const char c : name) {
         if (c != '-' && c != '_') {
@@ -54,10 +54,10 @@ std::optional<TEncoding> EncodingNamed(std::string name) {
         }
     }
     if (key == "utf8") {
-        return TEncoding::Utf8;
+        return TCharacterSet::Utf8;
     }
     if (key == "shiftjis" || key == "sjis" || key == "cp932") {
-        return TEncoding::ShiftJis;
+        return TCharacterSet::ShiftJis;
     }
     return std::nullopt;
 }
@@ -145,7 +145,7 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal)
                 break;
             }
             case 'e': {
-                const std::optional<TEncoding> encoding = EncodingNamed(optarg);
+                const std::optional<TCharacterSet> encoding = EncodingNamed(optarg);
                 if (!encoding) {
                     return Problem(
                         Format(_("--encoding takes utf-8 or shift_jis (cp932), not '%s'"), optarg));

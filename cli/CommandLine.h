@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/text/CharacterRules.h"
 #include "core/text/LineBreakStyle.h"
 
 namespace kalvento::cli {
 
 enum class TAction { Convert, Auto, InPlace, Analyse, Name, Info, Check, Help, Version };
-
-// The character rules that --whole-characters folds by.
-enum class TEncoding { Utf8, ShiftJis };
 
 // A name on the command line; "-" before "--" stands for standard input or output.
 struct TFileArgument {
@@ -30,9 +28,9 @@ struct TCommandLine {
     bool Preserve = false;
     bool Quiet = false;
     bool WholeCharacters = false;
-    bool Columns = false;                    // fold UTF-8 at 80 terminal columns, whole characters
-    std::optional<TEncoding> Encoding = {};  // none: the locale's
-    std::vector<TFileArgument> Files = {};   // INPUT [OUTPUT] for Convert, FILE... for the others
+    bool Columns = false;  // fold UTF-8 at 80 terminal columns, whole characters
+    std::optional<TCharacterSet> Encoding = {};  // none: each file's own, else the locale's
+    std::vector<TFileArgument> Files = {};  // INPUT [OUTPUT] for Convert, FILE... for the others
 };
 
 // The parsed command line, or the reason it cannot be parsed, in the user's language.

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 namespace kalvento::cli {
@@ -147,6 +148,30 @@ std::string FileErrorMessage(const EInOutError& failure) {
         default:
             return numbered();
     }
+}
+
+namespace {
+
+const char* EncodingName(TCharacterSet set) {
+    return set == TCharacterSet::Utf8 ? "UTF-8" : "Shift-JIS";
+}
+
+}  // namespace
+
+void Tell(const std::string& shownFile, const std::string& text) {
+    std::cerr << MessageStart(shownFile) << text << std::endl;
+}
+
+void WarnOfInvalidBytes(const std::string& name, std::optional<TCharacterSet> characters,
+                        std::int64_t invalid) {
+    if (!characters || invalid == 0) {
+        return;
+    }
+    const auto count = static_cast<unsigned long>(invalid);
+    Tell(name,
+         Format(::ngettext("warning: %lu byte is no %s character; it counts alone",
+                           "warning: %lu bytes are no %s character; each counts alone", count),
+                count, EncodingName(*characters)));
 }
 
 }  // namespace kalvento::cli

@@ -2,6 +2,7 @@
 
 #include <libintl.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,13 @@ std::string VerdictText(std::optional<TLineBreakStyle> verdict);
 // The failure, and the system's own words for its cause where it has one, in the user's language:
 // "I/O error (28: No space left on device)".
 std::string FileErrorMessage(const EInOutError& failure);
+
+// One line on standard error: the program's name, the file's where there is one, the text.
+void Tell(const std::string& shownFile, const std::string& text);
+
+// A file folded or counted by characters that holds bytes of none: each counts alone, and the
+// user is told how many, for the file named.
+void WarnOfInvalidBytes(const std::string& name, std::optional<TCharacterSet> characters,
+                        std::int64_t invalid);
 
 }  // namespace kalvento::cli

@@ -71,6 +71,14 @@ TAnalysisOutcome AnalyseInputFile(std::string_view inputName, const TLeadByteSet
     return {std::nullopt, VerdictOf(inputName, leadBytes)};
 }
 
+TAnalysisOutcome AnalyseStandardInput(const TLeadByteSet& leadBytes) {
+    TTextFileReader reader;
+    reader.OpenStandardInput();
+    const std::string sample = ReadAnalysisSample(reader);
+    reader.CloseReader();
+    return {std::nullopt, DetectLineBreakStyle(sample, leadBytes)};
+}
+
 TAnalysisOutcome AnalyseLineBreaks(TConversionHost& host, const TLeadByteSet& leadBytes) {
     const TCheckedInput input = CheckInputFile(host);
     if (input.Refusal) {

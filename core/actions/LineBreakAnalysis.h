@@ -31,6 +31,9 @@ std::string ReadAnalysisSample(TTextFileReader& reader);
 TAnalysisOutcome AnalyseInputFile(std::string_view inputName,
                                   const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
+// The same of what standard input holds first (kalvento-cli's "-"), as this process holds it.
+TAnalysisOutcome AnalyseStandardInput(const TLeadByteSet& leadBytes = SystemLeadByteSet());
+
 // The analyse button's job: the analysis, then the information sound and the verdict's box.
 TAnalysisOutcome AnalyseLineBreaks(TConversionHost& host,
                                    const TLeadByteSet& leadBytes = SystemLeadByteSet());

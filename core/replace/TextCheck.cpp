@@ -1,7 +1,13 @@
 #include "core/replace/TextCheck.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "core/file/FileDescriptor.h"
 
 namespace kalvento {
 
@@ -28,6 +34,32 @@ std::optional<TLeftAlone> TTextCheck::Reason(bool atEnd) const noexcept {
         return TLeftAlone::NulBytes;
     }
     return std::nullopt;
+}
+
+bool LooksLikeTextFile(std::string_view name) noexcept {
+    if (!CanPassToSystem(name)) {
+        return false;
+    }
+    std::string systemName;
+    try {
+        systemName = name;
+    } catch (...) {
+        return false;
+    }
+    const TFileDescriptor file(
+        ::open(systemName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    std::uint8_t block[4096];
+    const long count = ReadSome(file.Get(), block, sizeof block);
+    if (count < 0) {
+        return false;
+    }
+    TTextCheck check;
+    check.Look(block, static_cast<std::size_t>(count));
+    return !check.Reason(true);
 }
 
 }  // namespace kalvento

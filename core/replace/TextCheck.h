@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/replace/LeftAlone.h"
 
@@ -24,5 +25,9 @@ private:
     std::size_t FStartSize = 0;
     bool FNul = false;
 };
+
+// Whether the named file is a plain file whose first block holds text, as far as TTextCheck
+// tells: an OUTPUT that the user may have meant as a second file to convert. Never raises.
+bool LooksLikeTextFile(std::string_view name) noexcept;
 
 }  // namespace kalvento

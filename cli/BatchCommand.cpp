@@ -1,0 +1,206 @@
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Actions.h"
+#include "cli/Commands.h"
+#include "cli/Conversion.h"
+#include "cli/Messages.h"
+#include "cli/OutcomeMessages.h"
+#include "cli/StopSignals.h"
+#include "cli/TerminalText.h"
+#include "core/actions/InputFileCheck.h"
+#include "core/actions/OutputNaming.h"
+#include "core/replace/ReplacementGroup.h"
+#include "core/replace/RunInputs.h"
+
+namespace kalvento::cli {
+
+namespace {
+
+// The one line that ends a conversion of several files.
+void Summarise(const TCommandLine& command, int total, int converted, int refused, int failed,
+               bool stopped) {
+    if (command.Quiet && converted == total) {
+        return;
+    }
+    const auto count = static_cast<unsigned long>(total);
+    const char* format =
+        stopped
+            ? ::ngettext("stopped: %1$d of %2$d file converted, %3$d refused, %4$d failed",
+                         "stopped: %1$d of %2$d files converted, %3$d refused, %4$d failed", count)
+            : ::ngettext("%1$d of %2$d file converted, %3$d refused, %4$d failed",
+                         "%1$d of %2$d files converted, %3$d refused, %4$d failed", count);
+    Tell({}, Format(format, converted, total, refused, failed));
+}
+
+// The files of --auto and --in-place, their counts, and the group their new files wait in.
+class TBatch {
+public:
+    explicit TBatch(const TCommandLine& command) : FCommand(command) {}
+
+    // Counts a file's status; a file that waits for its group is counted when the group ends.
+    void Count(TConversionTask task, const TConverted& converted) {
+        if (converted.WaitsForItsGroup) {
+            FWaiting.push_back(std::move(task));
+            if (FGroup.Full()) {
+                CommitGroup();
+            }
+            return;
+        }
+        CountEnd(converted.Status);
+    }
+
+    // The group's files take their places, unless a stop came first.
+    void CommitGroup() {
+        if (FGroup.Empty()) {
+            return;
+        }
+        const std::vector<TReplacementGroup::TResult> results =
+            FGroup.Commit([] { return StopSignal() != 0; });
+        for (const TReplacementGroup::TResult& result : results) {
+            const TConversionTask& task = FWaiting[result.Tag];
+            switch (result.End) {
+                case TReplacementGroup::TEnd::Committed:
+                    TellComplete(FCommand, task, {});
+                    CountEnd(Done);
+                    break;
+                case TReplacementGroup::TEnd::Stopped:
+                    FStopped = true;
+                    FStatus = WorseStatus(FStatus, StoppedStatus());
+                    break;
+                case TReplacementGroup::TEnd::Changed:
+                    CountEnd(
+                        TellLeftAlone(task, TRunOutcome::Left(TLeftAlone::ChangedDuringTheRun)));
+                    break;
+                case TReplacementGroup::TEnd::Failed:
+                    Tell(task.Named(result.Failure->Role()), FileErrorMessage(*result.Failure));
+                    CountEnd(FileError);
+                    break;
+            }
+        }
+        FWaiting.clear();
+    }
+
+    TGroupPlace NextPlace() { return {&FGroup, FWaiting.size()}; }
+    bool Stopped() const { return FStopped; }
+    bool HoldsFiles() const { return !FGroup.Empty(); }
+
+    // The system ran short while the group held files: they take their places now, and later
+    // groups are smaller.
+    void CommitSmaller() {
+        FGroup.Shrink();
+        CommitGroup();
+    }
+
+    // A name of a file that an earlier name gave already: not a file of its own.
+    void CountAgain() { ++FAgain; }
+
+    int Finish() {
+        CommitGroup();
+        Summarise(FCommand, static_cast<int>(FCommand.Files.size()) - FAgain, FConverted, FRefused,
+                  FFailed, FStopped);
+        return FStatus;
+    }
+
+private:
+    void CountEnd(int status) {
+        FStatus = WorseStatus(FStatus, status);
+        FConverted += status == Done ? 1 : 0;
+        FRefused += status == Refused ? 1 : 0;
+        FFailed += status == FileError ? 1 : 0;
+        FStopped = FStopped || status > FileError;
+    }
+
+    const TCommandLine& FCommand;
+    TReplacementGroup FGroup;
+    std::vector<TConversionTask> FWaiting;  // by their tags in the group
+    int FStatus = Done;
+    int FConverted = 0;
+    int FRefused = 0;
+    int FFailed = 0;
+    int FAgain = 0;
+    bool FStopped = false;
+};
+
+// Why a FILE of --in-place or --auto is refused before its run, if it is, and the status.
+struct TEarlyRefusal {
+    std::string Text;
+    int Status = Refused;
+};
+
+std::optional<TEarlyRefusal> RefusalBeforeTheRun(const TConversionTask& task,
+                                                 const TRunInputs& inputs) {
+    if (task.Input.Standard) {
+        return TEarlyRefusal{task.OutputTo == TOutputTo::ReplacedInput
+                                 ? _("standard input cannot be converted in place")
+                                 : _("standard input has no name to derive an output name from")};
+    }
+    if (task.OutputTo == TOutputTo::NewNamedFile) {
+        if (const std::optional<TRefusal> refusal = CheckInputName(task.Input.Name)) {
+            return TEarlyRefusal{RefusalMessage(*refusal, task.Input.Name), StatusOf(*refusal)};
+        }
+        if (inputs.Holds(task.Output.Name)) {
+            return TEarlyRefusal{Format(_("%s is also an input of this run; it is left as it was"),
+                                        ShownName(task.Output.Name, STDERR_FILENO).c_str())};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// --auto and --in-place: every FILE in turn, past the ones that fail, until a stop.
+int ConvertEach(const TCommandLine& command) {
+    const bool inPlace = command.Action == TAction::InPlace;
+    TRunInputs inputs;
+    if (!inPlace) {
+        for (const TFileArgument& file : command.Files) {
+            if (!file.Standard) {
+                inputs.Add(file.Name);
+            }
+        }
+    }
+    TBatch batch(command);
+    TRunInputs named;
+    for (const TFileArgument& file : command.Files) {
+        // A file given under several names is converted once, under the first.
+        if (!file.Standard && named.NamesAFileAgain(file.Name)) {
+            batch.CountAgain();
+            continue;
+        }
+        TConversionTask task;
+        task.Input = file;
+        task.Prefix = Shown(file, STDERR_FILENO);
+        task.OutputTo = inPlace ? TOutputTo::ReplacedInput : TOutputTo::NewNamedFile;
+        if (!inPlace && !file.Standard) {
+            task.Output = {DeriveOutputName(file.Name), false};
+        }
+        if (const std::optional<TEarlyRefusal> refusal = RefusalBeforeTheRun(task, inputs)) {
+            Tell(task.Prefix, refusal->Text);
+            batch.Count(std::move(task), {refusal->Status});
+            continue;
+        }
+        TConverted converted = RunOne(command, task, batch.NextPlace());
+        if (converted.Failure && ShortOfRoom(*converted.Failure) && batch.HoldsFiles()) {
+            // The waiting group holds descriptors and room: it takes its places and gives them
+            // back, and this file is tried again, with smaller groups from now on.
+            batch.CommitSmaller();
+            if (!batch.Stopped()) {
+                converted = RunOne(command, task, batch.NextPlace());
+            }
+        }
+        if (converted.Failure) {
+            TellFailure(task, *converted.Failure);
+        }
+        batch.Count(std::move(task), converted);
+        if (batch.Stopped()) {
+            break;
+        }
+    }
+    return batch.Finish();
+}
+
+}  // namespace kalvento::cli

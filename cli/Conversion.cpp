@@ -1,0 +1,127 @@
+#include "cli/Conversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "cli/Actions.h"
+#include "cli/OutcomeMessages.h"
+#include "cli/StopSignals.h"
+#include "cli/TerminalHost.h"
+#include "core/actions/InputFileCheck.h"
+#include "core/replace/TextCheck.h"
+#include "core/text/LeadByteSet.h"
+
+namespace kalvento::cli {
+
+namespace {
+
+bool IsTerminal(int descriptor) {
+    return ::isatty(descriptor) == 1;
+}
+
+}  // namespace
+
+TCharacterChoice WholeCharacters(const TCommandLine& command) {
+    if (!command.WholeCharacters) {
+        return {};
+    }
+    return {command.Encoding.value_or(SystemLeadByteSet().Empty() ? TCharacterSet::Utf8
+                                                                  : TCharacterSet::ShiftJis),
+            !command.Encoding.has_value()};
+}
+
+int StatusOf(TRefusal refusal) noexcept {
+    return refusal == TRefusal::InputFileMissing ? FileError : Refused;
+}
+
+bool ShortOfRoom(const EInOutError& failure) noexcept {
+    const int error = failure.SystemError();
+    return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT;
+}
+
+TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGroupPlace place) {
+    const bool toStandardOutput = task.OutputTo == TOutputTo::StandardOutput;
+    const bool whole = WritesWholeFile(task.OutputTo);
+    TTerminalHost host({
+        .InputName = task.Input.Name,
+        .OutputName = task.Output.Name,
+        .Style = command.Style,
+        .AssumeYes = command.AssumeYes,
+        // The terminal's input is the data when the input is standard input.
+        .CanAsk = IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO) && !task.Input.Standard,
+        .ShowsProgress = IsTerminal(STDERR_FILENO) && !toStandardOutput,
+        .ProgressLabel = task.Prefix.empty() || task.Single ? _("converting") : task.Prefix,
+        // INPUT OUTPUT where both are texts: perhaps two files were meant to be converted.
+        .ReplaceHint = task.OutputGiven && !command.Quiet && !task.Output.Standard &&
+                               LooksLikeTextFile(task.Output.Name)
+                           ? _("to convert several files, use -i (in place) or -a (to FILE_new)")
+                           : std::string(),
+    });
+    const TConversionSettings settings{
+        .BlockSize = CliBlockSize,
+        .Input = task.Input.Standard ? TInputFrom::StandardInput : TInputFrom::NamedFile,
+        .Output = task.OutputTo,
+        .WholeCharacters = WholeCharacters(command).Characters,
+        .FindCharacters = WholeCharacters(command).FindCharacters,
+        .Columns = command.Columns,
+        .TextOnly = whole && !command.Force,
+        .Preserve = command.Preserve,
+        // An output of --auto that the user agreed to replace is replaced, its other names
+        // keeping their text, as a new file of that name would leave them.
+        .Rules = {.HardLinks = command.AssumeYes || task.OutputTo == TOutputTo::NewNamedFile,
+                  .WriteProtected = command.Force},
+        // Often run as root over other users' folders: another user's link never leads a read
+        // or a write, in any mode.
+        .Links = TLinkTrust::OwnAndSystem,
+        .Group = place.Group,
+        .GroupTag = place.Tag,
+    };
+    TRunOutcome outcome;
+    try {
+        outcome = RunConversion(host, settings);
+    } catch (const EInOutError& failure) {
+        return {FileError, false, failure};
+    } catch (const EFOpenError& failure) {
+        Tell(task.Prefix, Format(_("cannot open file %s"),
+                                 ShownName(failure.FileName(), STDERR_FILENO).c_str()));
+        return {FileError};
+    }
+    switch (outcome.End) {
+        case TRunEnd::Refused:
+            // A refusal that concerns the input names it.
+            Tell(*outcome.Refusal == TRefusal::SameNames ||
+                         *outcome.Refusal == TRefusal::InputFileMissing
+                     ? task.Named(TFileRole::Input)
+                     : task.Prefix,
+                 RefusalMessage(*outcome.Refusal, task.Input.Name));
+            return {StatusOf(*outcome.Refusal)};
+        case TRunEnd::Declined:
+            // A stop signal at the question ends the question, and is a stop all the same.
+            return {StopSignal() != 0 ? StoppedStatus() : Refused};
+        case TRunEnd::Stopped:
+            Tell(task.Prefix, _("conversion stopped"));
+            return {StoppedStatus()};
+        case TRunEnd::LeftAlone:
+            return {TellLeftAlone(task, outcome)};
+        case TRunEnd::Converted:
+            return {Done, true};
+        case TRunEnd::Completed:
+            break;
+    }
+    TellComplete(command, task, outcome);
+    return {Done};
+}
+
+int Convert(const TCommandLine& command, const TConversionTask& task) {
+    const TConverted converted = RunOne(command, task, {});
+    if (converted.Failure) {
+        TellFailure(task, *converted.Failure);
+    }
+    return converted.Status;
+}
+
+}  // namespace kalvento::cli

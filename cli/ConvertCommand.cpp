@@ -1,0 +1,37 @@
+#include <unistd.h>
+
+#include "cli/Actions.h"
+#include "cli/Commands.h"
+#include "cli/Conversion.h"
+#include "cli/Messages.h"
+#include "core/actions/OutputNaming.h"
+
+namespace kalvento::cli {
+
+// INPUT [OUTPUT]: as before, and "-" for the standard streams.
+int ConvertOne(const TCommandLine& command) {
+    TConversionTask task;
+    task.Input = command.Files[0];
+    if (command.Files.size() == 2) {
+        task.Output = command.Files[1];
+        task.OutputGiven = true;
+    } else if (task.Input.Standard) {
+        task.Output = {"-", true};  // a filter: standard input to standard output
+    } else {
+        // The same checks and name as the window's auto-set button.
+        const TNamingOutcome naming = DeriveCheckedOutputName(task.Input.Name);
+        if (naming.Refusal) {
+            Tell(task.Named(TFileRole::Input), RefusalMessage(*naming.Refusal, task.Input.Name));
+            return StatusOf(*naming.Refusal);
+        }
+        task.Output = {naming.OutputName, false};
+    }
+    task.OutputTo = task.Output.Standard ? TOutputTo::StandardOutput : TOutputTo::NamedFile;
+    task.Single = true;
+    if (!task.Input.Standard) {
+        task.Prefix = Shown(task.Input, STDERR_FILENO);  // every message names its file
+    }
+    return Convert(command, task);
+}
+
+}  // namespace kalvento::cli
