@@ -11,6 +11,8 @@
 #include <iostream>
 #include <vector>
 
+#include "core/file/FileQueries.h"
+
 namespace kalvento::cli {
 
 namespace {
@@ -27,11 +29,6 @@ std::string ProgramFolder() {
     return program.substr(0, program.rfind('/'));
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 void InitialiseMessages() {
@@ -39,7 +36,7 @@ void InitialiseMessages() {
     // Installed: <prefix>/lib/kalvento/kalvento-cli; built: <build>/bin/kalvento-cli.
     for (const std::string& catalogues :
          {folder + "/../../share/locale", folder + "/../share/locale"}) {
-        if (IsFolder(catalogues)) {
+        if (IsExistingFolder(catalogues)) {
             ::bindtextdomain(Domain, catalogues.c_str());
             break;
         }
@@ -125,29 +122,26 @@ std::string VerdictText(std::optional<TLineBreakStyle> verdict) {
 }
 
 std::string FileErrorMessage(const EInOutError& failure) {
-    // The fixed texts by their numbers; the core's own text is what the window shows, and what
+    // The fixed texts by their kinds; the core's own text is what the window shows, and what
     // the Japanese catalogue gives. The numbered text takes the cause inside its brackets.
     const int code = failure.ErrorCode();
     const int cause = failure.SystemError();
-    const auto numbered = [&] {
-        return cause != 0 ? Format(_("I/O error (%d: %s)"), code, std::strerror(cause))
-                          : Format(_("I/O error (%d)"), code);
-    };
-    if (InOutErrorMessage(code) != failure.what()) {
-        return numbered();
-    }
-    switch (code) {
-        case FileNotFoundCode:
+    switch (failure.Kind()) {
+        case TFailureKind::FileNotFound:
             return WithCause(_("file not found"), cause);
-        case PathNotFoundCode:
+        case TFailureKind::PathNotFound:
             return WithCause(_("invalid file name"), cause);
-        case TooManyOpenFilesCode:
+        case TFailureKind::TooManyOpenFiles:
             return WithCause(_("too many open files"), cause);
-        case AccessDeniedCode:
+        case TFailureKind::AccessDenied:
             return WithCause(_("access denied"), cause);
-        default:
-            return numbered();
+        case TFailureKind::SharingViolation:
+        case TFailureKind::BrokenPipe:
+        case TFailureKind::System:
+            break;
     }
+    return cause != 0 ? Format(_("I/O error (%d: %s)"), code, std::strerror(cause))
+                      : Format(_("I/O error (%d)"), code);
 }
 
 namespace {

@@ -56,7 +56,7 @@ namespace {
 EInOutError FailureOf(TLeftAlone reason) {
     const int code =
         reason == TLeftAlone::ChangedDuringTheRun ? SharingViolationCode : AccessDeniedCode;
-    return EInOutError(code, InOutErrorMessage(code)).About(TFileRole::Output);
+    return NumberedError(code).About(TFileRole::Output);
 }
 
 constexpr QSize ClientSize(663, 360);  // the canvas and the status bar, below the menu bar

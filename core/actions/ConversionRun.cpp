@@ -200,8 +200,7 @@ std::optional<TLeftAlone> OpenOutput(TTextFileWriter& writer, const TTextFileRea
             if (replacement->Replaces() &&
                 TFileIdentity::Of(replacement->Original()).SharesDataWith(reader.Identity())) {
                 // The output is the input under another name: it would replace what it reads.
-                throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode))
-                    .About(TFileRole::Output);
+                throw NumberedError(SharingViolationCode).About(TFileRole::Output);
             }
             [[fallthrough]];
         case TOutputTo::ReplacedInput:

@@ -100,12 +100,9 @@ TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& se
 }
 
 TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings) {
-    const TFileDescriptor input(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-    struct stat info {};
-    if (!input.IsOpen() || ::fstat(input.Get(), &info) != 0) {
-        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
-    }
-    return CountOpenFile(input.Get(), !TFileIdentity::Of(info).HoldsItsData(), settings);
+    const TOpenedFile input =
+        ConcerningFile(TFileRole::Input, [] { return OpenStandardStream(STDIN_FILENO); });
+    return CountOpenFile(input.File.Get(), !input.Identity.HoldsItsData(), settings);
 }
 
 }  // namespace kalvento

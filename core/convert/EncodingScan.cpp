@@ -9,8 +9,6 @@ namespace kalvento {
 
 namespace {
 
-constexpr std::uint8_t Utf8MarkBytes[] = {0xEF, 0xBB, 0xBF};
-
 // Whether the single byte is a character of its own in the set: ASCII, and in Shift-JIS the
 // half-width katakana.
 bool IsSingleCharacter(TCharacterSet set, std::uint8_t byte) noexcept {
@@ -33,10 +31,6 @@ const std::uint8_t* SkipAscii(const std::uint8_t* next, const std::uint8_t* end)
     return next;
 }
 
-constexpr bool IsContinuation(std::uint8_t byte) noexcept {
-    return (byte & 0xC0) == 0x80;
-}
-
 // The bytes from next on while four of them are at hand, character by character: the fast part
 // of a reading, which leaves the last few bytes to the careful one. Counts as CharacterLength
 // does: a byte of no character alone, and the next byte looked at again.
@@ -55,7 +49,7 @@ const std::uint8_t* ReadUtf8Fast(const std::uint8_t* next, const std::uint8_t* e
             length = lead.Length;
             if (next[1] >= lead.SecondLow && next[1] <= lead.SecondHigh) {
                 valid = 2;
-                while (valid < length && IsContinuation(next[valid])) {
+                while (valid < length && character_rules::IsUtf8Continuation(next[valid])) {
                     ++valid;
                 }
             }
@@ -95,7 +89,7 @@ const std::uint8_t* CompleteCharactersEnd(const std::uint8_t* begin,
                                           const std::uint8_t* end) noexcept {
     for (std::size_t back = 1; back <= 3 && end - back >= begin; ++back) {
         const std::uint8_t byte = end[-static_cast<std::ptrdiff_t>(back)];
-        if (!IsContinuation(byte)) {
+        if (!character_rules::IsUtf8Continuation(byte)) {
             return character_rules::Utf8Lead(byte).Length > back ? end - back : end;
         }
     }
@@ -163,7 +157,7 @@ void TEncodingScan::Read(TReading& reading, TCharacterSet set, const std::uint8_
 void TEncodingScan::Look(const std::uint8_t* data, std::size_t size) noexcept {
     if (FMark == TMark::Undecided) {
         for (std::size_t i = 0; i < size && FMark == TMark::Undecided; ++i, ++FMarkSeen) {
-            if (data[i] != Utf8MarkBytes[FMarkSeen]) {
+            if (data[i] != kalvento::Utf8Mark[FMarkSeen]) {
                 FMark = TMark::None;
             } else if (FMarkSeen == 2) {
                 FMark = TMark::Found;

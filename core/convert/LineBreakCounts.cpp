@@ -59,7 +59,7 @@ void TLineBreakCounter::CountNew(std::size_t size, bool atEnd) {
     // A byte-order mark that begins the text is no part of the first line for a UTF-8 fold by
     // bytes (by columns it takes none anyway).
     if (FOffset == 0 && FCharacters == TCharacterSet::Utf8 && !FColumns && limit > begin &&
-        end - begin >= 3 && begin[0] == 0xEF && begin[1] == 0xBB && begin[2] == 0xBF) {
+        BeginsWithUtf8Mark(begin, end)) {
         FUncounted = 3;
     }
     CountRange(begin, limit, end, atEnd);

@@ -4,10 +4,13 @@
 
 #include <cerrno>
 
+#include "core/file/FileQueries.h"
+
 namespace kalvento {
 
-EInOutError::EInOutError(int errorCode, const std::string& message, int systemError)
-    : std::runtime_error(message), FErrorCode(errorCode), FSystemError(systemError) {}
+EInOutError::EInOutError(TFailureKind kind, int errorCode, const std::string& message,
+                         int systemError)
+    : std::runtime_error(message), FKind(kind), FErrorCode(errorCode), FSystemError(systemError) {}
 
 EFOpenError::EFOpenError(const std::string& fileName)
     : std::runtime_error(FOpenErrorMessage(fileName)), FFileName(fileName) {}
@@ -33,10 +36,6 @@ std::string InOutErrorMessage(int errorCode) {
 
 namespace {
 
-EInOutError Numbered(int errorCode, int systemError) {
-    return EInOutError(errorCode, InOutErrorMessage(errorCode), systemError);
-}
-
 // The folder part of a name, trailing slashes ignored: "a/b/" and "a/b" both give "a".
 std::string ParentFolder(std::string_view name) {
     while (name.size() > 1 && name.back() == '/') {
@@ -52,40 +51,46 @@ std::string ParentFolder(std::string_view name) {
     return std::string(name.substr(0, slash));
 }
 
-bool IsExistingFolder(const std::string& name) {
-    struct stat info {};
-    return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
+
+EInOutError NumberedError(int errorCode, int systemError) {
+    const TFailureKind kind = errorCode == FileNotFoundCode       ? TFailureKind::FileNotFound
+                              : errorCode == PathNotFoundCode     ? TFailureKind::PathNotFound
+                              : errorCode == TooManyOpenFilesCode ? TFailureKind::TooManyOpenFiles
+                              : errorCode == AccessDeniedCode     ? TFailureKind::AccessDenied
+                              : errorCode == SharingViolationCode ? TFailureKind::SharingViolation
+                              : errorCode == BrokenPipeCode       ? TFailureKind::BrokenPipe
+                                                                  : TFailureKind::System;
+    return EInOutError(kind, errorCode, InOutErrorMessage(errorCode), systemError);
+}
 
 EInOutError InOutErrorFromSystem(int systemError) {
     switch (systemError) {
         case ENOENT:
-            return Numbered(FileNotFoundCode, systemError);
+            return NumberedError(FileNotFoundCode, systemError);
         case ENOTDIR:
-            return Numbered(PathNotFoundCode, systemError);
+            return NumberedError(PathNotFoundCode, systemError);
         case EMFILE:
         case ENFILE:
-            return Numbered(TooManyOpenFilesCode, systemError);
+            return NumberedError(TooManyOpenFilesCode, systemError);
         case EACCES:
         case EPERM:
         case EISDIR:
         case EROFS:
-            return Numbered(AccessDeniedCode, systemError);
+            return NumberedError(AccessDeniedCode, systemError);
         case EPIPE:
-            return Numbered(BrokenPipeCode, systemError);
+            return NumberedError(BrokenPipeCode, systemError);
         default:
             // The system's own number, with the generic text even where it collides with one of
             // the fixed numbers above (EIO is 5): the text must say what happened.
-            return EInOutError(systemError, "I/O エラー (" + std::to_string(systemError) + ")",
-                               systemError);
+            return EInOutError(TFailureKind::System, systemError,
+                               "I/O エラー (" + std::to_string(systemError) + ")", systemError);
     }
 }
 
 EInOutError InOutErrorFromOpen(int systemError, std::string_view name) {
     if (systemError == ENOENT && !IsExistingFolder(ParentFolder(name))) {
-        return Numbered(PathNotFoundCode, systemError);
+        return NumberedError(PathNotFoundCode, systemError);
     }
     return InOutErrorFromSystem(systemError);
 }

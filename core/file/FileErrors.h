@@ -9,13 +9,27 @@ namespace kalvento {
 // Which file of a conversion a failure concerns, where the layer that raised it knows.
 enum class TFileRole { Unknown, Input, Output };
 
+// What a failure of the file layer is, for callers that tell it in their own words: one of the
+// conditions the user can act on, or another failure of the system, whose number may well equal
+// one of theirs (EIO is 5, as "access denied" is).
+enum class TFailureKind {
+    FileNotFound,
+    PathNotFound,
+    TooManyOpenFiles,
+    AccessDenied,
+    SharingViolation,
+    BrokenPipe,
+    System,
+};
+
 // A failure of the reader or the writer: a number, and the message the user is shown; and, for
-// callers that tell more than the window, the system's own error number behind it and the file
-// it concerns.
+// callers that tell more than the window, its kind, the system's own error number behind it and
+// the file it concerns.
 class EInOutError : public std::runtime_error {
 public:
-    EInOutError(int errorCode, const std::string& message, int systemError = 0);
+    EInOutError(TFailureKind kind, int errorCode, const std::string& message, int systemError = 0);
 
+    TFailureKind Kind() const noexcept { return FKind; }
     int ErrorCode() const noexcept { return FErrorCode; }
     // The system's error number, or 0 where the failure is none of the system's.
     int SystemError() const noexcept { return FSystemError; }
@@ -31,6 +45,7 @@ public:
     }
 
 private:
+    TFailureKind FKind;
     int FErrorCode;
     int FSystemError;
     TFileRole FRole = TFileRole::Unknown;
@@ -74,6 +89,10 @@ inline constexpr int BrokenPipeCode = 109;
 // The message that belongs to a number: the fixed texts of the first four, "I/O エラー (n)" for
 // every other one.
 std::string InOutErrorMessage(int errorCode);
+
+// The failure of one of the numbered conditions above, with its fixed text, and the system's
+// number behind it where there is one.
+EInOutError NumberedError(int errorCode, int systemError = 0);
 
 // The failure for a system error number met while opening the named file. A missing entry whose
 // folder exists is "file not found"; one whose folder is missing, "invalid name".

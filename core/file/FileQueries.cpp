@@ -32,6 +32,18 @@ bool IsExistingFile(std::string_view name) noexcept {
     }
 }
 
+bool IsExistingFolder(std::string_view name) noexcept {
+    if (name.empty() || !CanPassToSystem(name)) {
+        return false;
+    }
+    try {
+        struct stat info {};
+        return ::stat(std::string(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    } catch (...) {  // an allocation
+        return false;
+    }
+}
+
 std::int64_t QueryFileSize(std::string_view name) {
     const std::string systemName(name);
     constexpr int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;

@@ -17,18 +17,24 @@ namespace {
 
 [[noreturn]] void RaiseFolderError(int systemError) {
     if (systemError == ENOENT || systemError == ENOTDIR) {
-        throw EInOutError(PathNotFoundCode, InOutErrorMessage(PathNotFoundCode), systemError);
+        throw NumberedError(PathNotFoundCode, systemError);
     }
     throw InOutErrorFromSystem(systemError);
 }
 
-// Opens a folder relative to another. A folder that may be searched but not read still serves
-// for every *at call, only not for fsync.
-TFileDescriptor OpenFolderAt(int base, const std::string& path) {
-    TFileDescriptor folder(::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Opens a folder relative to another, with the flags given (O_NOFOLLOW or none). A folder that
+// may be searched but not read still serves for every *at call, only not for fsync or a listing.
+// Not open where the system refused, errno telling why.
+TFileDescriptor TryOpenFolderAt(int base, const char* path, int flags) {
+    TFileDescriptor folder(::openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
     if (!folder.IsOpen() && errno == EACCES) {
-        folder = TFileDescriptor(::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder = TFileDescriptor(::openat(base, path, O_PATH | O_DIRECTORY | O_CLOEXEC | flags));
     }
+    return folder;
+}
+
+TFileDescriptor OpenFolderAt(int base, const std::string& path) {
+    TFileDescriptor folder = TryOpenFolderAt(base, path.c_str(), 0);
     if (!folder.IsOpen()) {
         RaiseFolderError(errno);
     }
@@ -90,12 +96,7 @@ TFileDescriptor WalkFolder(int base, std::string_view path, TLinkTrust links, in
         if (part.empty() || part == ".") {
             continue;
         }
-        TFileDescriptor next(
-            ::openat(current.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.IsOpen() && errno == EACCES) {  // searched, not read: enough for the *at calls
-            next = TFileDescriptor(::openat(current.Get(), part.c_str(),
-                                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        }
+        TFileDescriptor next = TryOpenFolderAt(current.Get(), part.c_str(), O_NOFOLLOW);
         if (!next.IsOpen()) {
             const int error = errno;
             struct stat info {};
@@ -119,7 +120,7 @@ TFileDescriptor WalkFolder(int base, std::string_view path, TLinkTrust links, in
 
 TFolderEntry EntryAt(int base, std::string_view path, TLinkTrust links) {
     if (path.empty() || !CanPassToSystem(path)) {
-        throw EInOutError(PathNotFoundCode, InOutErrorMessage(PathNotFoundCode));
+        throw NumberedError(PathNotFoundCode);
     }
     const TSplitPath split = Split(path);
     // An absolute folder part starts from the root whatever the base.

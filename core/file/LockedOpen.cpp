@@ -14,10 +14,6 @@ namespace kalvento {
 
 namespace {
 
-[[noreturn]] void RaiseNumbered(int errorCode) {
-    throw EInOutError(errorCode, InOutErrorMessage(errorCode));
-}
-
 void TakeLock(const TFileDescriptor& file, TFileLock lock) {
     struct flock request {};
     request.l_type = lock == TFileLock::Shared ? F_RDLCK : F_WRLCK;
@@ -26,7 +22,7 @@ void TakeLock(const TFileDescriptor& file, TFileLock lock) {
         return;
     }
     if (errno == EAGAIN || errno == EACCES) {
-        RaiseNumbered(SharingViolationCode);
+        throw NumberedError(SharingViolationCode);
     }
     throw InOutErrorFromSystem(errno);
 }
@@ -35,7 +31,7 @@ void TakeLock(const TFileDescriptor& file, TFileLock lock) {
 
 TOpenedFile OpenLocked(std::string_view name, int openFlags, TFileLock lock) {
     if (!CanPassToSystem(name)) {
-        RaiseNumbered(PathNotFoundCode);
+        throw NumberedError(PathNotFoundCode);
     }
     // Non-blocking only for the open itself, so that a FIFO without a partner cannot hang us.
     const int flags = openFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -71,6 +67,15 @@ TOpenedFile LockOpened(TFileDescriptor file, TFileLock lock) {
         TakeLock(file, lock);
     }
     return {std::move(file), identity};
+}
+
+TOpenedFile OpenStandardStream(int descriptor) {
+    TFileDescriptor file(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
+        throw InOutErrorFromSystem(errno);
+    }
+    return {std::move(file), TFileIdentity::Of(info)};
 }
 
 }  // namespace kalvento

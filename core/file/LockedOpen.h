@@ -24,4 +24,9 @@ TOpenedFile OpenLocked(std::string_view name, int openFlags, TFileLock lock);
 // The same for a file opened otherwise (non-blocking, so that a FIFO cannot hang the open).
 TOpenedFile LockOpened(TFileDescriptor file, TFileLock lock);
 
+// A standard stream (STDIN_FILENO, STDOUT_FILENO) as this process holds it, on a descriptor of
+// its own: never locked, since the lock would outlive it in the stream's other holders. Raises
+// EInOutError with the system's number.
+TOpenedFile OpenStandardStream(int descriptor);
+
 }  // namespace kalvento

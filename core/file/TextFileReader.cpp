@@ -44,16 +44,16 @@ void TTextFileReader::OpenDescriptor(TFileDescriptor file) {
 
 void TTextFileReader::OpenStandardInput() {
     Reset();
-    TFileDescriptor file(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-    struct stat info {};
-    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
-        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+    TOpenedFile opened =
+        ConcerningFile(TFileRole::Input, [] { return OpenStandardStream(STDIN_FILENO); });
+    if (opened.Identity.Kind() == TFileIdentity::TKind::Other) {
+        struct stat info {};
+        if (::fstat(opened.File.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            throw InOutErrorFromSystem(EISDIR).About(TFileRole::Input);
+        }
     }
-    if (S_ISDIR(info.st_mode)) {
-        throw InOutErrorFromSystem(EISDIR).About(TFileRole::Input);
-    }
-    FFile = std::move(file);
-    FIdentity = TFileIdentity::Of(info);
+    FFile = std::move(opened.File);
+    FIdentity = opened.Identity;
 }
 
 std::optional<std::int64_t> TTextFileReader::BytesToEnd() const {

@@ -36,8 +36,7 @@ void TTextFileWriter::TakeOutput(TOpenedFile opened, const TFileIdentity* input)
     // The lock catches every other name of a plain file; another node of the same disk, or the
     // same FIFO, only shows in what the two open files are.
     if (input != nullptr && opened.Identity.SharesDataWith(*input)) {
-        throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode))
-            .About(TFileRole::Output);
+        throw NumberedError(SharingViolationCode).About(TFileRole::Output);
     }
     // Devices and pipes have no length to cut.
     if (opened.Identity.Kind() == TFileIdentity::TKind::Plain &&
@@ -51,19 +50,15 @@ void TTextFileWriter::TakeOutput(TOpenedFile opened, const TFileIdentity* input)
 void TTextFileWriter::OpenStandardOutput(const TFileIdentity* input) {
     Abandon();
     FWaitEnded = false;
-    TFileDescriptor file(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
-    struct stat info {};
-    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
-        throw InOutErrorFromSystem(errno).About(TFileRole::Output);
-    }
-    const TFileIdentity identity = TFileIdentity::Of(info);
+    TOpenedFile opened =
+        ConcerningFile(TFileRole::Output, [] { return OpenStandardStream(STDOUT_FILENO); });
+    const TFileIdentity identity = opened.Identity;
     // Appending the conversion to its own input would never end.
     if (input != nullptr && identity.SharesDataWith(*input)) {
-        throw EInOutError(SharingViolationCode, InOutErrorMessage(SharingViolationCode))
-            .About(TFileRole::Output);
+        throw NumberedError(SharingViolationCode).About(TFileRole::Output);
     }
     FWaits = !identity.HoldsItsData();
-    FFile = std::move(file);
+    FFile = std::move(opened.File);
 }
 
 void TTextFileWriter::OpenNewFile(TFileDescriptor file) {

@@ -17,6 +17,13 @@ constexpr bool IsShiftJisTrail(std::uint8_t byte) noexcept {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
+// The UTF-8 byte-order mark, and whether a text begins with it.
+inline constexpr std::uint8_t Utf8Mark[3] = {0xEF, 0xBB, 0xBF};
+constexpr bool BeginsWithUtf8Mark(const std::uint8_t* begin, const std::uint8_t* end) noexcept {
+    return end - begin >= 3 && begin[0] == Utf8Mark[0] && begin[1] == Utf8Mark[1] &&
+           begin[2] == Utf8Mark[2];
+}
+
 namespace character_rules {
 
 constexpr bool IsUtf8Continuation(std::uint8_t byte) noexcept {

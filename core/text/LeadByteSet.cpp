@@ -9,15 +9,9 @@
 namespace kalvento {
 
 bool IsTrailByte(std::string_view text, std::size_t position, const TLeadByteSet& leadBytes) {
-    if (leadBytes.Empty()) {
-        return false;
-    }
-    std::size_t run = 0;
-    while (run < position &&
-           leadBytes.Contains(static_cast<std::uint8_t>(text[position - run - 1]))) {
-        ++run;
-    }
-    return run % 2 == 1;
+    // The only set that is not empty is Shift-JIS's: its rule of lead-byte runs is the one.
+    const auto* const begin = reinterpret_cast<const std::uint8_t*>(text.data());
+    return !leadBytes.Empty() && ShiftJisLeadRunOdd(begin, begin + position, false);
 }
 
 TLeadByteSet LeadByteSetForCodeset(std::string_view codeset) {

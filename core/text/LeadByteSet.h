@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/CharacterRules.h"
+
 namespace kalvento {
 
 // The byte values that begin a double-byte character in the system's text encoding. Empty for
@@ -18,8 +20,9 @@ public:
     // 0x81-0x9F and 0xE0-0xFC, the lead bytes of Shift-JIS (code page 932).
     static constexpr TLeadByteSet ShiftJis() {
         TLeadByteSet set;
-        for (int byte = 0x81; byte <= 0xFC; ++byte) {
-            set.FMembers[static_cast<std::size_t>(byte)] = byte <= 0x9F || byte >= 0xE0;
+        for (int byte = 0; byte <= 0xFF; ++byte) {
+            set.FMembers[static_cast<std::size_t>(byte)] =
+                IsShiftJisLead(static_cast<std::uint8_t>(byte));
         }
         set.FEmpty = false;
         return set;

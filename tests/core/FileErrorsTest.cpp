@@ -132,10 +132,18 @@ TEST(FileErrors, TooManyOpenFiles) {
     EXPECT_EQ(message, "オープンしたファイルが多すぎます");
 }
 
+// The kind, not the number, tells the conditions apart: EIO is 5, as "access denied" is.
 TEST(FileErrors, SystemNumbersThatCollideWithFixedOnesKeepTheGenericText) {
     const EInOutError error = InOutErrorFromSystem(EIO);
     EXPECT_EQ(error.ErrorCode(), 5);
+    EXPECT_EQ(error.Kind(), TFailureKind::System);
     EXPECT_STREQ(error.what(), "I/O エラー (5)");
+    const EInOutError denied = InOutErrorFromSystem(EACCES);
+    EXPECT_EQ(denied.ErrorCode(), 5);
+    EXPECT_EQ(denied.Kind(), TFailureKind::AccessDenied);
+    EXPECT_EQ(InOutErrorFromSystem(ENOENT).Kind(), TFailureKind::FileNotFound);
+    EXPECT_EQ(InOutErrorFromSystem(EPIPE).Kind(), TFailureKind::BrokenPipe);
+    EXPECT_EQ(NumberedError(SharingViolationCode).Kind(), TFailureKind::SharingViolation);
 }
 
 }  // namespace

@@ -32,10 +32,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Tries the condition every 0.1 s for up to 10 s.
+# Tries the condition every 0.1 s for up to 30 s: a loaded machine (the suite runs in parallel)
+# can take that long to start an X server and a window manager.
 wait_until() {
     local _
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         "$@" && return 0
         sleep 0.1
     done
