@@ -14,7 +14,9 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # locales makes the Shift-JIS and other locales the tests run under (at build time, in the build
 # folder); Xvfb, openbox, xdotool and xprop/xwininfo (x11-utils) run the window under a real X
 # window manager.
-TEST_PACKAGES=(libgtest-dev locales python3 groff-base man-db bsdextrautils bash-completion zsh xvfb openbox xdotool x11-utils "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}")
+# exfatprogs and exfat-fuse give the in-place tests a disk without hard links or owners; util-linux
+# (unshare, losetup) is Debian's own.
+TEST_PACKAGES=(libgtest-dev locales python3 groff-base man-db bsdextrautils bash-completion zsh xvfb openbox xdotool x11-utils exfatprogs exfat-fuse "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}")
 
 # Installs those of the named packages that are missing; does nothing when all are there.
 install_missing_packages() {

@@ -213,13 +213,25 @@ bool TFileReplacement::CommitNewName() {
         Raise(errno);
     }
     // No such rename here: a second name, then the temporary one goes.
-    if (::linkat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str(), 0) != 0) {
-        if (errno == EEXIST) {
-            return false;
-        }
+    if (::linkat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str(), 0) == 0) {
+        ::unlinkat(folder, FNamedTemp.c_str(), 0);
+        FCommitted = true;
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP) {
         Raise(errno);
     }
-    ::unlinkat(folder, FNamedTemp.c_str(), 0);
+    // Neither (exFAT and FAT through FUSE): a look just before a plain rename, the best such a
+    // file system allows; its window is that of one system call.
+    if (FEntry.Look()) {
+        return false;
+    }
+    if (::renameat(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str()) != 0) {
+        Raise(errno);
+    }
     FCommitted = true;
     return true;
 }

@@ -11,10 +11,13 @@ namespace kalvento::testing {
 // skipped where nobody may mount it (that needs root).
 class TSmallDisk {
 public:
-    TSmallDisk(const std::string& folder, const char* size) : FFolder(folder) {
+    // options: more of tmpfs's own, "nr_inodes=22" say.
+    TSmallDisk(const std::string& folder, const char* size, const std::string& options = {})
+        : FFolder(folder) {
         std::filesystem::create_directory(folder);
-        FMounted = ::mount("kalvento-test", folder.c_str(), "tmpfs", 0,
-                           (std::string("size=") + size).c_str()) == 0;
+        const std::string all =
+            std::string("size=") + size + (options.empty() ? "" : ",") + options;
+        FMounted = ::mount("kalvento-test", folder.c_str(), "tmpfs", 0, all.c_str()) == 0;
     }
     ~TSmallDisk() {
         if (FMounted) {

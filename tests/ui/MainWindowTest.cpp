@@ -661,6 +661,9 @@ private slots:
             << "missing folder/out.txt" << QStringLiteral("不正なファイル名です");
         QTest::newRow("disk full, during the copy")
             << "/dev/full" << QStringLiteral("I/O エラー (28)");
+        // Never written through, as cp refuses to: the file it leads to is not made.
+        QTest::newRow("a symbolic link to nothing")
+            << "link.txt" << QStringLiteral("ファイルへのアクセスが拒否されました");
     }
 
     void failingConversionShowsTheErrorReport() {
@@ -668,6 +671,7 @@ private slots:
         QFETCH(QString, message);
         const std::string content = MixedText(100000);
         const std::string input = FDir->Write("in.txt", content);
+        std::filesystem::create_symlink(FDir->Path("nowhere.txt"), FDir->Path("link.txt"));
         MakeWindow({input});
         const QString outputName = output.startsWith('/') ? output : Text(FDir->Path("")) + output;
         Edit("OutFile")->setText(outputName);
@@ -676,6 +680,7 @@ private slots:
         QCOMPARE(FDesktop->Errors, QStringList{message});
         QVERIFY(Button("Button3")->isEnabled() && !Button("Button6")->isEnabled());
         QCOMPARE(ReadBytes(input), content);
+        QVERIFY(!std::filesystem::exists(FDir->Path("nowhere.txt")));
 
         // The window goes on: the next action works.
         FDesktop->Answers.clear();

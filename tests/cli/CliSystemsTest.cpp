@@ -1,0 +1,389 @@
+// kalvento-cli where the system is short of something or lacks something: descriptors, room,
+// inodes and file size in a batch; hard links, owners and /proc; names beyond the system's path
+// limit; one file under several names; a reader of standard output that has gone. Every file
+// ends converted, or as it was, with nothing beside it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/file/FileDescriptor.h"
+#include "tests/cli/CliRun.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/ConvertWhole.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvento {
+namespace {
+
+using testing::ConvertWhole;
+using testing::FolderEntries;
+using testing::LanguageEnvironment;
+using testing::ReadBytes;
+using testing::RunCli;
+using testing::RunProgram;
+using testing::TLanguage;
+using testing::TProgramResult;
+using testing::TSmallDisk;
+using testing::TTempDir;
+
+// kalvento-cli started by a shell line that first sets the scene (ulimit, a mount namespace).
+TProgramResult RunCliAfter(const std::string& folder, const std::string& shell,
+                           std::vector<std::string> arguments) {
+    std::vector<std::string> all = {"-c", shell + " exec \"$0\" \"$@\"", KALVENTO_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return RunProgram("/bin/bash", {.Arguments = std::move(all),
+                                    .Folder = folder,
+                                    .Environment = LanguageEnvironment(TLanguage::English)});
+}
+
+// The names f1.txt ... of the files written, each holding the bytes.
+std::vector<std::string> WriteFiles(const std::string& folder, int count,
+                                    const std::string& bytes) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        testing::WriteBytes(folder + "/" + names.back(), bytes);
+    }
+    return names;
+}
+
+std::string Lines(std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) {
+        text += "a line of the batch, " + std::to_string(text.size()) + "\n";
+    }
+    return text;
+}
+
+// A batch where a group of waiting files would run the system short of what it holds: it
+// gives back what it holds, and every file converts, as one file at a time would.
+struct TShortCase {
+    const char* Name;
+    friend void PrintTo(const TShortCase& c, std::ostream* out) { *out << c.Name; }
+    int Files;
+    std::size_t Bytes;             // of each file
+    const char* Disk = nullptr;    // a tmpfs of this size holds them, where given
+    std::string DiskOptions = {};  // and its other options
+    std::size_t Filler = 0;        // bytes of a file that fills that disk beforehand
+    std::string Shell = {};        // what the shell sets first
+};
+
+class CliShortOfRoomTest : public ::testing::TestWithParam<TShortCase> {};
+
+TEST_P(CliShortOfRoomTest, EveryFileConverts) {
+    const TShortCase& c = GetParam();
+    const TTempDir dir;
+    std::string folder = dir.Path();
+    std::optional<TSmallDisk> disk;
+    if (c.Disk != nullptr) {
+        disk.emplace(dir.Path("disk"), c.Disk, c.DiskOptions);
+        if (!disk->Mounted()) {
+            GTEST_SKIP() << "needs root, to mount a small disk";
+        }
+        folder = dir.Path("disk");
+        if (c.Filler > 0) {
+            testing::WriteBytes(folder + "/filler", std::string(c.Filler, 'z'));
+        }
+    }
+    const std::string text = Lines(c.Bytes);
+    std::vector<std::string> arguments = {"-i", "-q"};
+    const std::vector<std::string> names = WriteFiles(folder, c.Files, text);
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    const TProgramResult result = RunCliAfter(folder, c.Shell, arguments);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadBytes(folder + "/" + name), ConvertWhole(text)) << name;
+    }
+    EXPECT_EQ(FolderEntries(folder).size(), names.size() + (c.Filler > 0 ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliShortOfRoomTest,
+    ::testing::Values(
+        // Each waiting file holds three descriptors: 64 hold a group of 16 at the most.
+        TShortCase{
+            .Name = "SixtyFourDescriptors", .Files = 100, .Bytes = 200, .Shell = "ulimit -n 64;"},
+        // The new files of a group take room beside the old ones until they replace them.
+        TShortCase{.Name = "DiskFourFifthsFull",
+                   .Files = 60,
+                   .Bytes = 20000,
+                   .Disk = "4m",
+                   .Filler = 2000000},
+        // An unnamed new file takes an inode too: with one free, the files go one by one.
+        TShortCase{.Name = "OneFreeInode",
+                   .Files = 20,
+                   .Bytes = 100,
+                   .Disk = "8m",
+                   .DiskOptions = "nr_inodes=22"}),
+    testing::TCaseName());
+
+// A write beyond the size limit (ulimit -f) fails that file, every file as it was, instead of
+// killing the program half-way.
+TEST(CliSystems, FileSizeLimitIsAFileError) {
+    const TTempDir dir;
+    const std::string text = Lines(6000);
+    dir.Write("big.txt", text);
+    const TProgramResult inPlace = RunCliAfter(dir.Path(), "ulimit -f 4;", {"-i", "big.txt"});
+    EXPECT_EQ(inPlace.Status, 2) << inPlace.Err;
+    EXPECT_NE(inPlace.Err.find("big.txt: I/O error (27: File too large)"), std::string::npos)
+        << inPlace.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("big.txt")), text);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"big.txt"});
+    const TProgramResult named = RunCliAfter(dir.Path(), "ulimit -f 4;", {"big.txt", "out.txt"});
+    EXPECT_EQ(named.Status, 2) << named.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("big.txt")), text);
+}
+
+// One file given under several names is converted once, with one message.
+TEST(CliSystems, OneFileUnderSeveralNamesIsConvertedOnce) {
+    const TTempDir dir;
+    dir.Write("d.txt", "a\nb\n");
+    std::filesystem::create_symlink("d.txt", dir.Path("link.txt"));
+    std::filesystem::create_hard_link(dir.Path("d.txt"), dir.Path("hard.txt"));
+    const TProgramResult result = RunCli(
+        dir, {"-i", "-y", "d.txt", "./d.txt", "link.txt", "d.txt", "hard.txt"}, TLanguage::English);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Err,
+              "kalvento-cli: d.txt: conversion complete\n"
+              "kalvento-cli: 1 of 1 file converted, 0 refused, 0 failed\n");
+    EXPECT_EQ(ReadBytes(dir.Path("d.txt")), "a\r\nb\r\n");
+}
+
+// A reader of standard output that has gone (head, a pager that quit) is no news: the usage and
+// the version go quietly and succeed, results not taken fail quietly, as a filter's output does.
+TEST(CliSystems, AReaderThatHasGoneIsNoNews) {
+    const TTempDir dir;
+    dir.Write("a.txt", "a\n");
+    const auto intoClosedPipe = [&](std::vector<std::string> arguments, int input = -1) {
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        const TFileDescriptor writeEnd(ends[1]);
+        return RunCli(dir, std::move(arguments), TLanguage::English, input, writeEnd.Get());
+    };
+    for (const char* option : {"--help", "--version"}) {
+        const TProgramResult result = intoClosedPipe({option});
+        EXPECT_EQ(result.Status, 0) << option;
+        EXPECT_EQ(result.Err, "") << option;
+    }
+    const TProgramResult names = intoClosedPipe({"-n", "a.txt"});
+    EXPECT_EQ(names.Status, 2);
+    EXPECT_EQ(names.Err, "");
+    const TFileDescriptor text(::open(dir.Path("a.txt").c_str(), O_RDONLY | O_CLOEXEC));
+    const TProgramResult filter = intoClosedPipe({}, text.Get());
+    EXPECT_EQ(filter.Status, 2);
+    EXPECT_EQ(filter.Err, "");
+}
+
+// A path longer than the system takes in one piece works in every mode, as it does in place.
+TEST(CliSystems, NamesBeyondThePathLimitInEveryMode) {
+    const TTempDir dir;
+    std::string path = ".";
+    int folder = ::open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string part(200, 'd');
+    while (path.size() < PATH_MAX + 200) {
+        ASSERT_EQ(::mkdirat(folder, part.c_str(), 0755), 0);
+        const int deeper = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = deeper;
+        path += "/" + part;
+    }
+    const TFileDescriptor deepest(folder);
+    const auto write = [&](const char* name, std::string_view bytes) {
+        const TFileDescriptor file(
+            ::openat(deepest.Get(), name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_EQ(::write(file.Get(), bytes.data(), bytes.size()), std::ssize(bytes));
+    };
+    const auto read = [&](const char* name) {
+        const TFileDescriptor file(::openat(deepest.Get(), name, O_RDONLY | O_CLOEXEC));
+        char bytes[64] = {};
+        const ssize_t count = ::read(file.Get(), bytes, sizeof bytes);
+        return std::string(bytes, count > 0 ? static_cast<std::size_t>(count) : 0);
+    };
+    write("f.txt", "a\nb\n");
+    const std::string file = path + "/f.txt";
+    EXPECT_EQ(RunCli(dir, {"-a", file}, TLanguage::English).Status, 0);
+    EXPECT_EQ(read("f_new.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(RunCli(dir, {file, path + "/g.txt"}, TLanguage::English).Status, 0);
+    EXPECT_EQ(read("g.txt"), "a\r\nb\r\n");
+    const TProgramResult info = RunCli(dir, {"-I", file}, TLanguage::English);
+    EXPECT_EQ(info.Status, 0) << info.Err;
+    EXPECT_NE(info.Out.find(" crlf=0 lf=2 cr=0 lines=2"), std::string::npos) << info.Out;
+    EXPECT_EQ(RunCli(dir, {"-c", file}, TLanguage::English).Status, 1);
+    EXPECT_EQ(RunCli(dir, {"-i", file}, TLanguage::English).Status, 0);
+    EXPECT_EQ(read("f.txt"), "a\r\nb\r\n");
+    // The deepest folders are removed from the bottom up: no name reaches them.
+    ::unlinkat(deepest.Get(), "f.txt", 0);
+    ::unlinkat(deepest.Get(), "f_new.txt", 0);
+    ::unlinkat(deepest.Get(), "g.txt", 0);
+    int up = ::openat(deepest.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (path.size() > 1) {
+        ::unlinkat(up, part.c_str(), AT_REMOVEDIR);
+        const int next = ::openat(up, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(up);
+        up = next;
+        path.resize(path.rfind('/'));
+    }
+    ::close(up);
+}
+
+// Without /proc (a chroot, a container), in place and --auto still work: as root by the system's
+// own way of naming an unnamed file, as another user through a named temporary.
+TEST(CliSystems, WithoutProc) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to unmount /proc in a mount namespace of its own";
+    }
+    const TTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    dir.Write("a.txt", "a\n");
+    dir.Write("b.txt", "b\n");
+    const std::string noProc = "unshare --mount --propagation private true &&";
+    if (RunCliAfter(dir.Path(), noProc, {"--version"}).Status != 0) {
+        GTEST_SKIP() << "no mount namespace can be made here";
+    }
+    const std::string unmounted =
+        "exec unshare --mount --propagation private bash -c "
+        "'umount -l /proc && exec \"$0\" \"$@\"'";
+    const auto run = [&](const std::string& user, std::vector<std::string> arguments) {
+        std::vector<std::string> all = {"-c", unmounted + " " + user + " \"$0\" \"$@\"",
+                                        KALVENTO_CLI_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunProgram("/bin/bash", {.Arguments = std::move(all),
+                                        .Folder = dir.Path(),
+                                        .Environment = LanguageEnvironment(TLanguage::English)});
+    };
+    TProgramResult result = run("", {"-i", "a.txt"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    result = run("", {"-a", "b.txt"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("a.txt")), "a\r\n");
+    EXPECT_EQ(ReadBytes(dir.Path("b_new.txt")), "b\r\n");
+    dir.Write("theirs.txt", "c\n");
+    ASSERT_EQ(::chown(dir.Path("theirs.txt").c_str(), testing::AnotherUser, testing::AnotherUser),
+              0);
+    const std::string user = std::to_string(testing::AnotherUser);
+    result = run("setpriv --reuid=" + user + " --regid=" + user + " --clear-groups",
+                 {"-i", "theirs.txt"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("theirs.txt")), "c\r\n");
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::vector<std::string>{"a.txt", "b.txt", "b_new.txt", "theirs.txt"}));
+}
+
+// An exFAT disk through FUSE, as removable media are: no hard links, no files without a name, no
+// owners, no exchange of two names. Mounted for one test where root may, else skipped.
+class TExfatDisk {
+public:
+    explicit TExfatDisk(const TTempDir& dir) : FFolder(dir.Path("exfat")) {
+        const std::string image = dir.Path("exfat.img");
+        std::filesystem::create_directory(FFolder);
+        const TFileDescriptor made(::open(image.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        if (::geteuid() != 0 || ::ftruncate(made.Get(), 16 << 20) != 0 ||
+            RunProgram("/bin/sh", {.Arguments = {"-c", "mkfs.exfat \"$0\" >/dev/null 2>&1", image}})
+                    .Status != 0) {
+            return;
+        }
+        const TProgramResult device = RunProgram(
+            "/bin/sh", {.Arguments = {"-c", "losetup -f --show \"$0\" 2>/dev/null", image}});
+        if (device.Status != 0 || device.Out.empty()) {
+            return;
+        }
+        FDevice = device.Out.substr(0, device.Out.find('\n'));
+        FMounted = RunProgram("/bin/sh", {.Arguments = {"-c",
+                                                        "mount.exfat-fuse -o quiet \"$0\" \"$1\" "
+                                                        ">/dev/null 2>&1",
+                                                        FDevice, FFolder}})
+                       .Status == 0;
+    }
+    ~TExfatDisk() {
+        if (FMounted) {
+            RunProgram("/bin/sh", {.Arguments = {"-c", "umount \"$0\"", FFolder}});
+        }
+        if (!FDevice.empty()) {
+            RunProgram("/bin/sh", {.Arguments = {"-c", "losetup -d \"$0\"", FDevice}});
+        }
+    }
+    TExfatDisk(const TExfatDisk&) = delete;
+    TExfatDisk& operator=(const TExfatDisk&) = delete;
+
+    bool Mounted() const { return FMounted; }
+    const std::string& Folder() const { return FFolder; }
+
+private:
+    std::string FFolder;
+    std::string FDevice;
+    bool FMounted = false;
+};
+
+TEST(CliSystems, ExfatThroughFuse) {
+    const TTempDir dir;
+    const TExfatDisk disk(dir);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no exFAT disk through FUSE here (needs root, a loop device, "
+                        "mkfs.exfat and mount.exfat-fuse)";
+    }
+    const std::string folder = disk.Folder();
+    testing::WriteBytes(folder + "/a.txt", "a\nb\n");
+    testing::WriteBytes(folder + "/c.txt", "c\nd\n");
+    const auto run = [&](std::vector<std::string> arguments) {
+        return RunProgram(KALVENTO_CLI_PATH,
+                          {.Arguments = std::move(arguments),
+                           .Folder = folder,
+                           .Environment = LanguageEnvironment(TLanguage::English)});
+    };
+    TProgramResult result = run({"-a", "a.txt"});  // no hard link to name the new file by
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    result = run({"-a", "a.txt"});  // and it is a name nothing may take meanwhile
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    result = run({"-i", "c.txt"});  // every file has the same owner: nobody else's
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    result = run({"a.txt", "out.txt"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadBytes(folder + "/a_new.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(ReadBytes(folder + "/c.txt"), "c\r\nd\r\n");
+    EXPECT_EQ(ReadBytes(folder + "/out.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(FolderEntries(folder),
+              (std::vector<std::string>{"a.txt", "a_new.txt", "c.txt", "out.txt"}));
+}
+
+// A folder whose names can be added but never taken away would keep a temporary name beside
+// every file: nothing is made there, and each file says why.
+TEST(CliSystems, AppendOnlyFolderLeavesNothingBehind) {
+    const TTempDir dir;
+    std::filesystem::create_directory(dir.Path("folder"));
+    dir.Write("folder/a.txt", "a\n");
+    const TFileDescriptor folder(::open(dir.Path("folder").c_str(), O_RDONLY | O_DIRECTORY));
+    int flags = 0;
+    if (::ioctl(folder.Get(), FS_IOC_GETFLAGS, &flags) != 0) {
+        GTEST_SKIP() << "this file system keeps no append-only flag";
+    }
+    const int appendOnly = flags | FS_APPEND_FL;
+    if (::ioctl(folder.Get(), FS_IOC_SETFLAGS, &appendOnly) != 0) {
+        GTEST_SKIP() << "the append-only flag cannot be set here (it needs root)";
+    }
+    const TProgramResult result = RunCli(dir, {"-i", "folder/a.txt"}, TLanguage::English);
+    const std::vector<std::string> entries = FolderEntries(dir.Path("folder"));
+    ::ioctl(folder.Get(), FS_IOC_SETFLAGS, &flags);
+    EXPECT_EQ(result.Status, 2) << result.Err;
+    EXPECT_NE(result.Err.find("folder/a.txt: access denied (Operation not permitted)"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_EQ(entries, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(ReadBytes(dir.Path("folder/a.txt")), "a\n");
+}
+
+}  // namespace
+}  // namespace kalvento
