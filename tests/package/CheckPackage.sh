@@ -61,6 +61,8 @@ for dependency in $(tr ',' '\n' <<<"$cli_depends" | sed -E 's/^ *([^ ]+).*/\1/')
     esac
 done
 ! grep -q '^Recommends:' <<<"$cli_fields" || fail "kalvento-cli recommends what it never uses"
+# Any architecture's packages may call it, as dos2unix and nkf are.
+grep -qx 'Multi-Arch: foreign' <<<"$cli_fields" || fail "kalvento-cli is not Multi-Arch: foreign"
 
 fields=$(dpkg-deb -f "$deb")
 grep -q '^Package: kalvento$' <<<"$fields" || fail "package name"
