@@ -261,9 +261,12 @@ TEST(CliSystems, WithoutProc) {
         std::vector<std::string> all = {"-c", unmounted + " " + user + " \"$0\" \"$@\"",
                                         KALVENTO_CLI_PATH};
         all.insert(all.end(), arguments.begin(), arguments.end());
+        // LeakSanitizer, where the build has it, reads /proc to look for leaks.
+        std::vector<std::string> environment = LanguageEnvironment(TLanguage::English);
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         return RunProgram("/bin/bash", {.Arguments = std::move(all),
                                         .Folder = dir.Path(),
-                                        .Environment = LanguageEnvironment(TLanguage::English)});
+                                        .Environment = std::move(environment)});
     };
     TProgramResult result = run("", {"-i", "a.txt"});
     EXPECT_EQ(result.Status, 0) << result.Err;
