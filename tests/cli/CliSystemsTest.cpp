@@ -243,6 +243,10 @@ TEST(CliSystems, NamesBeyondThePathLimitInEveryMode) {
 // Without /proc (a chroot, a container), in place and --auto still work: as root by the system's
 // own way of naming an unnamed file, as another user through a named temporary.
 TEST(CliSystems, WithoutProc) {
+#ifdef KALVENTO_SANITIZED
+    GTEST_SKIP() << "the sanitizers read their options and look for leaks through /proc: run in "
+                    "the plain build only";
+#endif
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, to unmount /proc in a mount namespace of its own";
     }
@@ -261,12 +265,9 @@ TEST(CliSystems, WithoutProc) {
         std::vector<std::string> all = {"-c", unmounted + " " + user + " \"$0\" \"$@\"",
                                         KALVENTO_CLI_PATH};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        // LeakSanitizer, where the build has it, reads /proc to look for leaks.
-        std::vector<std::string> environment = LanguageEnvironment(TLanguage::English);
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         return RunProgram("/bin/bash", {.Arguments = std::move(all),
                                         .Folder = dir.Path(),
-                                        .Environment = std::move(environment)});
+                                        .Environment = LanguageEnvironment(TLanguage::English)});
     };
     TProgramResult result = run("", {"-i", "a.txt"});
     EXPECT_EQ(result.Status, 0) << result.Err;
