@@ -227,7 +227,11 @@ private:
                 bool folds = foldAt < (Full ? firstStop : std::min(firstStop, size));
                 std::uint64_t breaks = stops;
                 if constexpr (Whole) {
-                    if (folds) {
+                    // Most folds fall between characters: a look at the bytes at the fold, with
+                    // no branch on whether there is one, leaves the rest to the careful look.
+                    // The fold is three bytes into the block at least, where there is one.
+                    const std::uint8_t* const foldByte = next + std::min<std::int64_t>(foldAt, 63);
+                    if (folds & MayStandAcross<Fold>(foldByte)) {
                         const TFoldPlace place =
                             WholeCharacterFold<Fold>(next, begin, foldAt, end, leadRunOdd);
                         folds = !place.CutOff;
@@ -340,6 +344,18 @@ private:
         }
         keepState();
         return next;
+    }
+
+    // Whether a character may stand across the place before this byte: in UTF-8, the byte
+    // continues one; in Shift-JIS, a lead byte before it may begin a pair that it ends. The byte
+    // before is read, too.
+    template <TFold Fold>
+    static bool MayStandAcross(const std::uint8_t* at) noexcept {
+        if constexpr (Fold == TFold::Utf8) {
+            return character_rules::IsUtf8Continuation(*at);
+        } else {
+            return IsShiftJisLead(at[-1]) & IsShiftJisTrail(*at);
+        }
     }
 
     // Where a fold due before the byte at `at` goes when it keeps characters whole: before the
