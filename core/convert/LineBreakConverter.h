@@ -528,10 +528,10 @@ private:
         TColumnStop Stop;
     };
 
-    // The characters from next on that the line takes: ASCII runs up to 64 bytes at a time from
-    // the block masks; runs of CJK and Hangul characters, whose lead bytes tell their two columns,
-    // up to ten at a time; the other three-byte characters by their first two bytes where the
-    // table allows, else decoded; a byte of no character takes one.
+    // The characters from next on that the line takes: ASCII runs a word or a vector at a time;
+    // runs of CJK and Hangul characters, whose lead bytes tell their two columns, up to ten at a
+    // time; the other three-byte characters by their first two bytes where the table allows,
+    // else decoded; a byte of no character takes one.
     template <class TBlocks>
     TColumnStretch MeasureColumns(const std::uint8_t* next, const std::uint8_t* end,
                                   std::int64_t budget) noexcept {
@@ -546,9 +546,8 @@ private:
                 if (column >= FWidth) {
                     return {next, column, TColumnStop::Fold};
                 }
-                const TBreakMasks masks = TBlocks::Breaks(next);
                 const auto run =
-                    std::min<std::int64_t>({std::countr_zero(masks.NonAscii | masks.Cr | masks.Lf),
+                    std::min<std::int64_t>({static_cast<std::int64_t>(TBlocks::AsciiRun(next)),
                                             limit - next, FWidth - column});
                 column += run;
                 next += run;

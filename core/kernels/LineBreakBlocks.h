@@ -22,9 +22,11 @@ namespace kalvento {
 // AVX2 alone and run only where the processor has it. Each reads, and Copy64 writes, all 64
 // bytes: the buffers have the room. A mask that a loop does not use costs it nothing.
 //
-// By columns, WideRun tells how many of the next bytes, up to 30, are three-byte UTF-8 characters
-// whose lead byte begins only characters of two columns (the CJK ideographs, Hangul; the table
-// says which): a run of them needs no look at each. It reads 32 bytes.
+// By columns, AsciiRun tells how many of the next bytes are ASCII but CR and LF, a word or a
+// vector at a time (up to 8, 16 or 32 of them: the kernel's AsciiStep); and WideRun how many of
+// the next bytes, up to 30, are three-byte UTF-8 characters whose lead byte begins only
+// characters of two columns (the CJK ideographs, Hangul; the table says which): a run of them
+// needs no look at each. Each reads 32 bytes at most.
 struct TBreakMasks {
     std::uint64_t Cr;
     std::uint64_t Lf;
@@ -91,6 +93,24 @@ struct TScalarBlocks {
     }
     static void Copy64(std::uint8_t* to, const std::uint8_t* from) noexcept {
         std::memcpy(to, from, 64);
+    }
+    static constexpr std::size_t AsciiStep = 8;
+    static std::size_t AsciiRun(const std::uint8_t* from) noexcept {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, from, sizeof bytes);
+            const std::uint64_t ends = swar::EqualBytes(bytes, 0x0D) |
+                                       swar::EqualBytes(bytes, 0x0A) | swar::HighBits(bytes) |
+                                       std::uint64_t{1} << AsciiStep;
+            return static_cast<std::size_t>(std::countr_zero(ends));
+        } else {
+            std::size_t length = 0;
+            while (length < AsciiStep && from[length] < 0x80 && from[length] != 0x0D &&
+                   from[length] != 0x0A) {
+                ++length;
+            }
+            return length;
+        }
     }
     static std::size_t WideRun(const std::uint8_t* from) noexcept {
         std::size_t length = 0;
@@ -162,6 +182,14 @@ struct TSse2Blocks {
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * part)));
         }
     }
+    static constexpr std::size_t AsciiStep = 16;
+    static std::size_t AsciiRun(const std::uint8_t* from) noexcept {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x0D)),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x0A)));
+        const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(breaks, bytes)));
+        return static_cast<std::size_t>(std::countr_zero(ends | 1u << AsciiStep));
+    }
     // SSE2 has no byte shuffle to look the leads up: they are tested by the ranges of the table's
     // lead bytes, each by an unsigned minimum and maximum.
     static std::size_t WideRun(const std::uint8_t* from) noexcept {
@@ -217,6 +245,16 @@ struct TAvx2Blocks {
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
+    }
+    static constexpr std::size_t AsciiStep = 32;
+    __attribute__((target("avx2"))) static std::size_t AsciiRun(const std::uint8_t* from) noexcept {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x0D)),
+                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x0A)));
+        const auto ends =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(breaks, bytes)));
+        return static_cast<std::size_t>(
+            std::countr_zero(std::uint64_t{ends} | std::uint64_t{1} << AsciiStep));
     }
     // The leads by a look-up of their low half among the table's sixteen lead bytes.
     __attribute__((target("avx2"))) static std::size_t WideRun(const std::uint8_t* from) noexcept {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -62,26 +63,29 @@ struct TBlockKernel {
     TKernel Kernel;
     TBreakMasks (*Breaks)(const std::uint8_t*) noexcept;
     void (*Copy64)(std::uint8_t*, const std::uint8_t*) noexcept;
+    std::size_t (*AsciiRun)(const std::uint8_t*) noexcept;
+    std::size_t AsciiStep;
     std::size_t (*WideRun)(const std::uint8_t*) noexcept;
 };
 
 std::vector<TBlockKernel> BlockKernels() {
-    std::vector<TBlockKernel> kernels = {
-        {TKernel::Scalar, TScalarBlocks::Breaks, TScalarBlocks::Copy64, TScalarBlocks::WideRun}};
+    std::vector<TBlockKernel> kernels = {{TKernel::Scalar, TScalarBlocks::Breaks,
+                                          TScalarBlocks::Copy64, TScalarBlocks::AsciiRun,
+                                          TScalarBlocks::AsciiStep, TScalarBlocks::WideRun}};
 #if defined(KALVENTO_X86_KERNELS)
-    kernels.push_back(
-        {TKernel::Sse2, TSse2Blocks::Breaks, TSse2Blocks::Copy64, TSse2Blocks::WideRun});
+    kernels.push_back({TKernel::Sse2, TSse2Blocks::Breaks, TSse2Blocks::Copy64,
+                       TSse2Blocks::AsciiRun, TSse2Blocks::AsciiStep, TSse2Blocks::WideRun});
     if (KernelSupported(TKernel::Avx2)) {
-        kernels.push_back(
-            {TKernel::Avx2, TAvx2Blocks::Breaks, TAvx2Blocks::Copy64, TAvx2Blocks::WideRun});
+        kernels.push_back({TKernel::Avx2, TAvx2Blocks::Breaks, TAvx2Blocks::Copy64,
+                           TAvx2Blocks::AsciiRun, TAvx2Blocks::AsciiStep, TAvx2Blocks::WideRun});
     }
 #endif
     return kernels;
 }
 
-// Each kernel's masks, bit i for byte i, against a plain loop, for every byte value at every
-// place of 64, among bytes that differ from CR and LF by one bit only; and its copy, 64 bytes
-// and not one more.
+// Each kernel's masks, bit i for byte i, and its ASCII runs against a plain loop, for every byte
+// value at every place of 64, among bytes that differ from CR and LF by one bit only; and its
+// copy, 64 bytes and not one more.
 TEST(Kernels, BlockMasksMarkEveryCrAndLf) {
     const std::uint8_t near[] = {0x0C, 0x0E, 0x0B, 0x08, 0x1D, 0x1A, 0x8D, 0x8A, 0x4D, 0x2A};
     for (const TBlockKernel& kernel : BlockKernels()) {
@@ -106,6 +110,9 @@ TEST(Kernels, BlockMasksMarkEveryCrAndLf) {
                 ASSERT_EQ(masks.Cr, cr) << "byte " << value << " at " << at;
                 ASSERT_EQ(masks.Lf, lf) << "byte " << value << " at " << at;
                 ASSERT_EQ(masks.NonAscii, nonAscii) << "byte " << value << " at " << at;
+                const auto ascii = static_cast<std::size_t>(
+                    std::countr_zero(cr | lf | nonAscii | std::uint64_t{1} << kernel.AsciiStep));
+                ASSERT_EQ(kernel.AsciiRun(block), ascii) << "byte " << value << " at " << at;
             }
         }
         std::uint8_t from[64];
