@@ -14,24 +14,12 @@
 
 namespace kalvento {
 
-// The searches a conversion and a count spend their time in, one kernel per instruction set. In
-// each, `from` and `begin` may be read up to ScanSlack - 1 bytes behind the bytes searched, and
-// `to` written as far behind the bytes copied; both must be there.
+// The searches a fold by columns and a count spend their time in, one kernel per instruction
+// set. In each, `from` and `begin` may be read up to ScanSlack - 1 bytes behind the bytes
+// searched; they must be there.
 //
-//   CopyUpToLineBreak       copies the bytes up to the first CR or LF among the next `most`
-//                           bytes, and says how many that were;
 //   AsciiRunLength          how many of the next `most` bytes are ASCII but CR and LF;
 //   FindLineBreak           the first CR or LF in [begin, end), or end.
-
-inline std::size_t CopyUpToLineBreakScalar(const std::uint8_t* from, std::uint8_t* to,
-                                           std::size_t most) noexcept {
-    std::size_t length = 0;
-    while (length < most && from[length] != 0x0D && from[length] != 0x0A) {
-        ++length;
-    }
-    std::memcpy(to, from, length);
-    return length;
-}
 
 inline std::size_t AsciiRunLengthScalar(const std::uint8_t* from, std::size_t most) noexcept {
     std::size_t length = 0;
@@ -53,8 +41,6 @@ inline const std::uint8_t* FindLineBreakScalar(const std::uint8_t* begin,
 
 // Thirty-two bytes at a time; compiled for AVX2 alone (core/LineBreakSearchAvx2.cpp) and called
 // only where the processor has it.
-std::size_t CopyUpToLineBreakAvx2(const std::uint8_t* from, std::uint8_t* to,
-                                  std::size_t most) noexcept;
 std::size_t AsciiRunLengthAvx2(const std::uint8_t* from, std::size_t most) noexcept;
 const std::uint8_t* FindLineBreakAvx2(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
 
@@ -76,13 +62,9 @@ inline TFindLineBreak FindLineBreakOf(TKernel kernel) noexcept {
 }
 
 // The kernels as types, for code that is compiled once per kernel: each names one kernel's
-// three functions, called directly.
-template <auto Copy, auto Ascii, auto Find>
+// functions, called directly.
+template <auto Ascii, auto Find>
 struct TSearchOf {
-    static std::size_t CopyUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
-                                         std::size_t most) noexcept {
-        return Copy(from, to, most);
-    }
     static std::size_t AsciiRunLength(const std::uint8_t* from, std::size_t most) noexcept {
         return Ascii(from, most);
     }
@@ -92,10 +74,10 @@ struct TSearchOf {
     }
 };
 
-using TScalarSearch = TSearchOf<CopyUpToLineBreakScalar, AsciiRunLengthScalar, FindLineBreakScalar>;
+using TScalarSearch = TSearchOf<AsciiRunLengthScalar, FindLineBreakScalar>;
 #if defined(KALVENTO_X86_KERNELS)
-using TSse2Search = TSearchOf<CopyUpToLineBreakSse2, AsciiRunLengthSse2, FindLineBreakSse2>;
-using TAvx2Search = TSearchOf<CopyUpToLineBreakAvx2, AsciiRunLengthAvx2, FindLineBreakAvx2>;
+using TSse2Search = TSearchOf<AsciiRunLengthSse2, FindLineBreakSse2>;
+using TAvx2Search = TSearchOf<AsciiRunLengthAvx2, FindLineBreakAvx2>;
 #endif
 
 }  // namespace kalvento

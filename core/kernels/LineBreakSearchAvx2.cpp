@@ -18,15 +18,11 @@ __attribute__((target("avx2"))) inline unsigned Stops(__m256i bytes, bool ascii)
     return ascii ? breaks | static_cast<unsigned>(_mm256_movemask_epi8(bytes)) : breaks;
 }
 
-__attribute__((target("avx2"))) inline std::size_t Search(const std::uint8_t* from,
-                                                          std::uint8_t* to, std::size_t most,
-                                                          bool ascii) noexcept {
+__attribute__((target("avx2"))) inline std::size_t AsciiRun(const std::uint8_t* from,
+                                                            std::size_t most) noexcept {
     for (std::size_t done = 0;; done += 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + done));
-        if (to != nullptr) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + done), bytes);
-        }
-        if (const unsigned found = Stops(bytes, ascii); found != 0) {
+        if (const unsigned found = Stops(bytes, true); found != 0) {
             const std::size_t length = done + static_cast<std::size_t>(__builtin_ctz(found));
             return length < most ? length : most;
         }
@@ -38,15 +34,9 @@ __attribute__((target("avx2"))) inline std::size_t Search(const std::uint8_t* fr
 
 }  // namespace
 
-__attribute__((target("avx2"))) std::size_t CopyUpToLineBreakAvx2(const std::uint8_t* from,
-                                                                  std::uint8_t* to,
-                                                                  std::size_t most) noexcept {
-    return Search(from, to, most, false);
-}
-
 __attribute__((target("avx2"))) std::size_t AsciiRunLengthAvx2(const std::uint8_t* from,
                                                                std::size_t most) noexcept {
-    return Search(from, nullptr, most, true);
+    return AsciiRun(from, most);
 }
 
 __attribute__((target("avx2"))) const std::uint8_t* FindLineBreakAvx2(

@@ -19,15 +19,11 @@ inline int Stops(__m128i bytes, bool ascii) noexcept {
     return ascii ? breaks | _mm_movemask_epi8(bytes) : breaks;
 }
 
-// Searches (and with `to`, copies) sixteen bytes at a time, in one pass.
-inline std::size_t Search(const std::uint8_t* from, std::uint8_t* to, std::size_t most,
-                          bool ascii) noexcept {
+// The ASCII bytes but CR and LF among the next `most`, sixteen at a time.
+inline std::size_t AsciiRun(const std::uint8_t* from, std::size_t most) noexcept {
     for (std::size_t done = 0;; done += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
-        if (to != nullptr) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), bytes);
-        }
-        if (const int found = Stops(bytes, ascii); found != 0) {
+        if (const int found = Stops(bytes, true); found != 0) {
             const std::size_t length =
                 done + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
             return length < most ? length : most;
@@ -40,13 +36,8 @@ inline std::size_t Search(const std::uint8_t* from, std::uint8_t* to, std::size_
 
 }  // namespace sse2
 
-inline std::size_t CopyUpToLineBreakSse2(const std::uint8_t* from, std::uint8_t* to,
-                                         std::size_t most) noexcept {
-    return sse2::Search(from, to, most, false);
-}
-
 inline std::size_t AsciiRunLengthSse2(const std::uint8_t* from, std::size_t most) noexcept {
-    return sse2::Search(from, nullptr, most, true);
+    return sse2::AsciiRun(from, most);
 }
 
 inline const std::uint8_t* FindLineBreakSse2(const std::uint8_t* begin,

@@ -1,13 +1,15 @@
-// Each kernel of the searches and of the UTF-8 check against the plain answer, at every position
-// and length around the widths the kernels work in (16 and 32 bytes), on every kernel this
-// machine runs; the conversion and count tests run every kernel too.
+// Each kernel of the searches, of the block masks and of the UTF-8 check against the plain answer,
+// at every position and length around the widths the kernels work in (16, 32 and 64 bytes), on
+// every kernel this machine runs; the conversion and count tests run every kernel too.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/kernels/Kernels.h"
+#include "core/kernels/LineBreakBlocks.h"
 #include "core/kernels/LineBreakSearch.h"
 #include "core/kernels/Utf8Validation.h"
 #include "tests/support/CharacterOracle.h"
@@ -17,14 +19,13 @@ namespace {
 
 // The searches of one kernel, by its name.
 struct TSearches {
-    std::size_t (*CopyUpToLineBreak)(const std::uint8_t*, std::uint8_t*, std::size_t) noexcept;
     std::size_t (*AsciiRunLength)(const std::uint8_t*, std::size_t) noexcept;
     const std::uint8_t* (*FindLineBreak)(const std::uint8_t*, const std::uint8_t*) noexcept;
 };
 
 template <class TSearch>
 TSearches SearchesOf() {
-    return {TSearch::CopyUpToLineBreak, TSearch::AsciiRunLength, TSearch::FindLineBreak};
+    return {TSearch::AsciiRunLength, TSearch::FindLineBreak};
 }
 
 TSearches SearchesOf(TKernel kernel) {
@@ -50,7 +51,7 @@ TEST(Kernels, TheChosenOneRunsHereAndTheNamesAreKnown) {
 }
 
 // A stop byte (CR, LF, or one that is no ASCII) at every place of a text of every length, and
-// every bound: what each kernel finds and copies is what the plain loop finds.
+// every bound: what each kernel finds is what the plain loop finds.
 TEST(Kernels, SearchesFindWhatThePlainLoopFinds) {
     for (const TKernel kernel : SupportedKernels()) {
         SCOPED_TRACE(KernelName(kernel));
@@ -69,10 +70,6 @@ TEST(Kernels, SearchesFindWhatThePlainLoopFinds) {
                     while (expected < most && text[expected] != 0x0D && text[expected] != 0x0A) {
                         ++expected;
                     }
-                    std::vector<std::uint8_t> copy(70 + ScanSlack, 0);
-                    ASSERT_EQ(searches.CopyUpToLineBreak(text.data(), copy.data(), most), expected)
-                        << "stop at " << at << ", most " << most;
-                    ASSERT_TRUE(std::equal(text.begin(), text.begin() + expected, copy.begin()));
                     std::size_t ascii = 0;
                     while (ascii < most && text[ascii] < 0x80 && text[ascii] != 0x0D &&
                            text[ascii] != 0x0A) {
@@ -82,10 +79,63 @@ TEST(Kernels, SearchesFindWhatThePlainLoopFinds) {
                     const std::uint8_t* const found =
                         searches.FindLineBreak(text.data(), text.data() + most);
                     ASSERT_EQ(found - text.data(),
-                              static_cast<std::ptrdiff_t>(stop == 0xE3 ? most : expected));
+                              static_cast<std::ptrdiff_t>(stop == 0xE3 ? most : expected))
+                        << "stop at " << at << ", most " << most;
                 }
             }
         }
+    }
+}
+
+// The block view of each kernel: its masks, bit i for byte i, against a plain loop, for every
+// byte value at every place of 64, among bytes that differ from CR and LF by one bit only; and
+// its copy, 64 bytes and not one more.
+TEST(Kernels, BlockMasksMarkEveryCrAndLf) {
+    struct TBlockKernel {
+        TKernel Kernel;
+        TBreakMasks (*Breaks)(const std::uint8_t*) noexcept;
+        void (*Copy64)(std::uint8_t*, const std::uint8_t*) noexcept;
+    };
+    std::vector<TBlockKernel> kernels = {
+        {TKernel::Scalar, TScalarBlocks::Breaks, TScalarBlocks::Copy64}};
+#if defined(KALVENTO_X86_KERNELS)
+    kernels.push_back({TKernel::Sse2, TSse2Blocks::Breaks, TSse2Blocks::Copy64});
+    if (KernelSupported(TKernel::Avx2)) {
+        kernels.push_back({TKernel::Avx2, TAvx2Blocks::Breaks, TAvx2Blocks::Copy64});
+    }
+#endif
+    const std::uint8_t near[] = {0x0C, 0x0E, 0x0B, 0x08, 0x1D, 0x1A, 0x8D, 0x8A, 0x4D, 0x2A};
+    for (const TBlockKernel& kernel : kernels) {
+        SCOPED_TRACE(KernelName(kernel.Kernel));
+        for (unsigned value = 0; value < 256; ++value) {
+            for (std::size_t at = 0; at < 64; ++at) {
+                std::uint8_t block[64 + ScanSlack];
+                for (std::size_t i = 0; i < sizeof block; ++i) {
+                    block[i] = i < 64 ? near[(i * 7 + value) % std::size(near)] : 0x0D;
+                }
+                block[at] = static_cast<std::uint8_t>(value);
+                block[(at + 29) % 64] = value % 2 == 0 ? 0x0D : 0x0A;  // another, elsewhere
+                std::uint64_t cr = 0;
+                std::uint64_t lf = 0;
+                for (std::size_t i = 0; i < 64; ++i) {
+                    cr |= std::uint64_t{block[i] == 0x0D} << i;
+                    lf |= std::uint64_t{block[i] == 0x0A} << i;
+                }
+                const TBreakMasks masks = kernel.Breaks(block);
+                ASSERT_EQ(masks.Cr, cr) << "byte " << value << " at " << at;
+                ASSERT_EQ(masks.Lf, lf) << "byte " << value << " at " << at;
+            }
+        }
+        std::uint8_t from[64];
+        std::uint8_t to[64 + ScanSlack];
+        for (std::size_t i = 0; i < 64; ++i) {
+            from[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        }
+        std::fill(std::begin(to), std::end(to), 0xEE);
+        kernel.Copy64(to, from);
+        EXPECT_TRUE(std::equal(from, from + 64, to));
+        EXPECT_TRUE(
+            std::all_of(to + 64, std::end(to), [](std::uint8_t byte) { return byte == 0xEE; }));
     }
 }
 
