@@ -12,11 +12,11 @@
 
 #include "core/kernels/Kernels.h"
 #include "core/kernels/LineBreakBlocks.h"
-#include "core/kernels/LineBreakSearch.h"
 #include "core/text/CharacterColumns.h"
 #include "core/text/CharacterRules.h"
 #include "core/text/FoldWidth.h"
 #include "core/text/LineBreakStyle.h"
+#include "core/text/TextBuffer.h"
 
 namespace kalvento {
 
@@ -53,13 +53,13 @@ public:
         // The loops are compiled once per kernel; which one runs is decided once per run.
 #if defined(KALVENTO_X86_KERNELS)
         if (FKernel == TKernel::Avx2) {
-            return ConvertRunWith<TAvx2Search, TAvx2Blocks>(next, end, budget, sink);
+            return ConvertRunWith<TAvx2Blocks>(next, end, budget, sink);
         }
         if (FKernel == TKernel::Sse2) {
-            return ConvertRunWith<TSse2Search, TSse2Blocks>(next, end, budget, sink);
+            return ConvertRunWith<TSse2Blocks>(next, end, budget, sink);
         }
 #endif
-        return ConvertRunWith<TScalarSearch, TScalarBlocks>(next, end, budget, sink);
+        return ConvertRunWith<TScalarBlocks>(next, end, budget, sink);
     }
 
     // The end of the input: a character begun at the end of the last run, which no byte will
@@ -96,7 +96,7 @@ private:
     // bytes or (UTF-8) in columns.
     enum class TFold : std::uint8_t { Bytes, Utf8, ShiftJis, Utf8Columns };
 
-    template <class TSearch, class TBlocks, class TSink>
+    template <class TBlocks, class TSink>
     const std::uint8_t* ConvertRunWith(const std::uint8_t* next, const std::uint8_t* end,
                                        std::int64_t& budget, TSink& sink) {
         if (FFold == TFold::Bytes) {
@@ -113,7 +113,7 @@ private:
             return Blocks<TFold::Utf8, TBlocks>(next, end, budget, sink);
         }
         if (FFold == TFold::Utf8Columns) {
-            return ConvertColumns<TSearch>(next, end, budget, sink);
+            return Blocks<TFold::Utf8Columns, TBlocks>(next, end, budget, sink);
         }
         return Blocks<TFold::ShiftJis, TBlocks>(next, end, budget, sink);
     }
@@ -137,14 +137,22 @@ private:
     [[gnu::flatten]] const std::uint8_t* BlocksBaseline(const std::uint8_t* next,
                                                         const std::uint8_t* end,
                                                         std::int64_t& budget, TSink& sink) {
-        return ConvertBlocks<Fold, TBlocks>(next, end, budget, sink);
+        if constexpr (Fold == TFold::Utf8Columns) {
+            return ConvertColumns<TBlocks>(next, end, budget, sink);
+        } else {
+            return ConvertBlocks<Fold, TBlocks>(next, end, budget, sink);
+        }
     }
 
 #if defined(KALVENTO_X86_KERNELS)
     template <TFold Fold, class TSink>
     [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] const std::uint8_t* BlocksAvx2(
         const std::uint8_t* next, const std::uint8_t* end, std::int64_t& budget, TSink& sink) {
-        return ConvertBlocks<Fold, TAvx2Blocks>(next, end, budget, sink);
+        if constexpr (Fold == TFold::Utf8Columns) {
+            return ConvertColumns<TAvx2Blocks>(next, end, budget, sink);
+        } else {
+            return ConvertBlocks<Fold, TAvx2Blocks>(next, end, budget, sink);
+        }
     }
 #endif
 
@@ -453,10 +461,10 @@ private:
     }
 
     // A line of terminal columns, stretch by stretch: the characters up to the next line break,
-    // the fold or the end of the budget are measured first and then copied at once. A character
-    // begun at the end of the run waits for the next run. Measuring looks at every character,
-    // so it counts the bytes of none as it goes.
-    template <class TSearch, class TSink>
+    // the fold or the end of the budget are measured first and then copied at once, 64 bytes at
+    // a time. A character begun at the end of the run waits for the next run. Measuring looks at
+    // every character, so it counts the bytes of none as it goes.
+    template <class TBlocks, class TSink>
     const std::uint8_t* ConvertColumns(const std::uint8_t* next, const std::uint8_t* end,
                                        std::int64_t& budget, TSink& sink) {
         while (next != end && budget > 0) {
@@ -466,12 +474,14 @@ private:
                 TakeLineBreak(byte, budget, sink);
                 continue;
             }
-            const TColumnStretch stretch = MeasureColumns<TSearch>(next, end, budget);
-            for (const std::uint8_t* copied = next; copied != stretch.End;) {
-                const auto piece = static_cast<std::size_t>(
-                    std::min<std::ptrdiff_t>(stretch.End - copied, LongestStretch));
-                std::memcpy(sink.StretchRoom(), copied, piece);
-                sink.CommitStretch(piece);
+            const TColumnStretch stretch = MeasureColumns<TBlocks>(next, end, budget);
+            for (const std::uint8_t* copied = next; copied < stretch.End;) {
+                const auto piece = std::min<std::int64_t>(stretch.End - copied, LongestStretch);
+                std::uint8_t* const room = sink.StretchRoom();
+                for (std::int64_t done = 0; done < piece; done += 64) {
+                    TBlocks::Copy64(room + done, copied + done);
+                }
+                sink.CommitStretch(static_cast<std::size_t>(piece));
                 copied += piece;
             }
             if (stretch.End != next) {
@@ -502,14 +512,16 @@ private:
         TColumnStop Stop;
     };
 
-    // The characters from next on that the line takes: ASCII runs found sixteen bytes at a time,
-    // every other character decoded for its columns; a byte of no character takes one.
-    template <class TSearch>
+    // The characters from next on that the line takes: ASCII runs up to 64 bytes at a time from
+    // the block masks; runs of CJK and Hangul characters, whose lead bytes tell their two columns,
+    // up to ten at a time; the other three-byte characters by their first two bytes where the
+    // table allows, else decoded; a byte of no character takes one.
+    template <class TBlocks>
     TColumnStretch MeasureColumns(const std::uint8_t* next, const std::uint8_t* end,
                                   std::int64_t budget) noexcept {
         std::int64_t column = FColumn;
-        const std::uint8_t* const start = next;
-        while (next != end && next - start < budget) {
+        const std::uint8_t* const limit = next + std::min<std::int64_t>(end - next, budget);
+        while (next < limit) {
             const std::uint8_t byte = *next;
             if (byte == LF || byte == CR) {
                 return {next, column, TColumnStop::Break};
@@ -518,19 +530,35 @@ private:
                 if (column >= FWidth) {
                     return {next, column, TColumnStop::Fold};
                 }
-                const std::size_t most = static_cast<std::size_t>(
-                    std::min<std::int64_t>({end - next, FWidth - column, budget - (next - start)}));
-                const std::size_t run = TSearch::AsciiRunLength(next, most);
-                column += static_cast<std::int64_t>(run);
+                const TBreakMasks masks = TBlocks::Breaks(next);
+                const auto run =
+                    std::min<std::int64_t>({std::countr_zero(masks.NonAscii | masks.Cr | masks.Lf),
+                                            limit - next, FWidth - column});
+                column += run;
                 next += run;
                 continue;
             }
-            // Most characters of a Japanese text: three bytes, checked and decoded at once.
+            if (IsWideThreeByteLead(byte) && !FMarkPending) {
+                // Characters of two columns each, as many as fit; one alone on an empty line.
+                const std::int64_t characters = std::min<std::int64_t>(
+                    {static_cast<std::int64_t>(TBlocks::WideRun(next)) / 3, (limit - next) / 3,
+                     std::max<std::int64_t>((FWidth - column) / 2, column == 0 ? 1 : 0)});
+                if (characters > 0) {
+                    column += 2 * characters;
+                    next += 3 * characters;
+                    continue;
+                }
+            }
+            // Most other characters of a Japanese text: three bytes, checked at once, and most of
+            // them known wide by their first two.
             if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && end - next >= 3 &&
                 character_rules::IsUtf8Continuation(next[1]) &&
                 character_rules::IsUtf8Continuation(next[2]) && !FMarkPending) {
-                const int width = CodePointColumns((byte & 0x0Fu) << 12 | (next[1] & 0x3Fu) << 6 |
-                                                   (next[2] & 0x3Fu));
+                const int width =
+                    (column_table::WideThreeByteRows[byte & 0x0F] >> (next[1] & 0x3F) & 1) != 0
+                        ? 2
+                        : CodePointColumns((byte & 0x0Fu) << 12 | (next[1] & 0x3Fu) << 6 |
+                                           (next[2] & 0x3Fu));
                 if (FoldsBefore(column, width)) {
                     return {next, column, TColumnStop::Fold};
                 }

@@ -62,6 +62,8 @@ const std::string SjisA = "\x82\xA0";          // あ in Shift-JIS
 const std::string Mark = "\xEF\xBB\xBF";       // the UTF-8 byte-order mark
 const std::string Acute = "\xCC\x81";          // U+0301, a combining mark
 const std::string HalfA = "\xEF\xBD\xB1";      // ｱ, half-width katakana, one column
+const std::string Kanji = "\xE6\x97\xA5";      // 日, of a lead byte whose characters all take two
+const std::string Hangul = "\xEB\xB7\x81";     // 뷁, the same
 
 std::string Times(const std::string& text, int count) {
     std::string repeated;
@@ -175,16 +177,37 @@ INSTANTIATE_TEST_SUITE_P(
         TWholeCase{"LargeWidth", Utf8, Times(A, 400), Times(A, 333) + "\n" + Times(A, 67), false,
                    1000},
         TWholeCase{"LargeWidthByColumns", Utf8, Times(A, 600), Times(A, 500) + "\n" + Times(A, 100),
-                   true, 1000}),
+                   true, 1000},
+        // Runs of characters whose lead bytes tell their columns, taken ten at a time.
+        TWholeCase{"IdeographsByColumns", Utf8, Times(Kanji + Hangul, 23),
+                   Times(Kanji + Hangul, 20) + "\n" + Times(Kanji + Hangul, 3), true},
+        TWholeCase{"IdeographsFromAnOddColumn", Utf8, "x" + Times(Kanji, 45),
+                   "x" + Times(Kanji, 39) + "\n" + Times(Kanji, 6), true},
+        TWholeCase{"IdeographsAtWidthOne", Utf8, Times(Kanji, 3) + "x",
+                   Kanji + "\n" + Kanji + "\n" + Kanji + "\nx", true, 1}),
     testing::TCaseName());
 
 // A text with characters of every length, bytes of none, Shift-JIS pairs and line breaks of
 // every kind, folded at widths from one byte to past its lines, in blocks and with budgets of
 // several sizes: by every kernel as by the rule, in each way of folding by characters.
 TEST(WholeCharacterFold, AgreesWithTheRuleAtEveryWidth) {
-    const std::string pieces[] = {"ab",           E,          A,      Smile, SjisA,
-                                  "\x82\x82\x82", "\xE3\x81", "\xFF", Acute, "\r\n",
-                                  "\n",           "\r",       X(37),  X(70), Times(A, 25)};
+    const std::string pieces[] = {"ab",
+                                  E,
+                                  A,
+                                  Smile,
+                                  SjisA,
+                                  "\x82\x82\x82",
+                                  "\xE3\x81",
+                                  "\xFF",
+                                  Acute,
+                                  "\r\n",
+                                  "\n",
+                                  "\r",
+                                  X(37),
+                                  X(70),
+                                  Times(A, 25),
+                                  Times(Kanji, 14),
+                                  Hangul + "\xE6\x97"};
     std::string text;
     for (std::size_t i = 0; text.size() < 4000; ++i) {
         text += pieces[(i * 7 + i / 5) % std::size(pieces)];
