@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures KALVENTO's conversion against the bare 128-byte I/O floor, a plain copy and the usual
 # tools, its cost per byte from 1 to 256 MiB, its stop latency (also while it waits on a pipe),
-# gauge repaints, memory and analysis time, and prints one table of ratios.
+# gauge repaints, memory and analysis time, and prints one table of ratios; then the converter
+# alone, in memory, per kernel (Google Benchmark), in bytes per nanosecond and nanoseconds per
+# line break written.
 #
 #   bash bench/run.sh            ROUNDS=7 by default; BENCH_DATA=folder for the inputs
 #
@@ -10,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" dos2unix hyperfine
+install_missing_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKALVENTO_BUILD_TESTS=OFF \
@@ -26,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 rounds=${ROUNDS:-7}
-cli_block=65536  # kalvento-cli's block, as cli/main.cpp chooses it
+cli_block=65536  # kalvento-cli's block, as cli/Actions.cpp chooses it
 export QT_QPA_PLATFORM=offscreen
 
 make_input() {  # size in MiB, name, extra option
@@ -234,3 +236,20 @@ echo "1,000 small files (s): -i $(tr '\n' ' ' < "$out/inplace"), -a $(tr '\n' ' 
 echo "dos2unix in place $(tr '\n' ' ' < "$out/d2u-inplace")"
 echo "Stop latencies (ms): plain file $(tr '\n' ' ' < "$out/stop")"
 echo "waiting on a pipe: window $(tr '\n' ' ' < "$out/stop-wait"), kalvento-cli $(tr '\n' ' ' < "$out/stop-cli")"
+
+# The converter alone, in memory: no system call, so these figures hold still where the machine's
+# calls do not. Medians of five repetitions, each at least half a second.
+echo "Measuring the converter alone, in memory ..." >&2
+"$bin/kalvento_bench_converter" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null > "$out/converter.csv"
+echo
+echo "The converter alone, in memory, 4 MiB to CR LF in 64 KiB runs (medians of 5):"
+echo
+printf '| %-44s | %8s | %8s | %-7s |\n' "text, way, kernel" "B/ns" "ns/break" "verdict"
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "----------" "----------" "---------"
+awk -F, '$1 ~ /_median"$/ {
+    name = $1; gsub(/"|_median/, "", name); split(name, part, "/")
+    verdict = name == "fold/mixed/avx2" ? ($11 >= 5 ? "holds" : "MISSED") : ""
+    printf "| %-44s | %8.2f | %8.2f | %-7s |\n", part[2] ", " part[1] ", " part[3], $11, $12, verdict
+}' "$out/converter.csv"
+echo "(target: the mixed text by the byte fold with AVX2 at 5 bytes per nanosecond or more)"

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/text/FoldWidth.h"
 #include "core/text/LineBreakStyle.h"
 #include "core/text/TextBuffer.h"
 
@@ -15,7 +16,8 @@ namespace kalvento::fuzz {
 // to its first Ctrl+Z, where a conversion's input ends.
 struct TConversionFuzzInput {
     TLineBreakStyle Style = TLineBreakStyle::MsDos;  // the first byte, modulo 3
-    unsigned MoreChoice = 0;                         // the rest of the first byte, for the target
+    unsigned MoreChoice = 0;  // the rest of the first byte, for the target (modulo 3)
+    int Width = FoldWidth;    // and the rest of that: the usual one, none, or one around an edge
     std::size_t Block = 0;    // the second byte: one of the blocks given, or 1 to 128
     std::int64_t Budget = 0;  // the third byte: a power of two up to 4096, or 1 to 128
     std::string_view Text;
@@ -29,6 +31,11 @@ inline std::optional<TConversionFuzzInput> ReadConversionFuzzInput(
     TConversionFuzzInput input;
     input.Style = static_cast<TLineBreakStyle>(data[0] % 3);
     input.MoreChoice = data[0] / 3u;
+    // Around one byte, the look back of a fold by characters, the converter's 64-byte blocks and
+    // the usual 80, and beyond any line.
+    static constexpr int Widths[] = {FoldWidth, 0,  1,  2,  3,  4,
+                                     63,        64, 65, 79, 81, LargestFoldWidth};
+    input.Width = Widths[input.MoreChoice / 3 % std::size(Widths)];
     input.Block = data[1] < 128 ? blocks[data[1] % blocks.size()] : data[1] - 127u;
     input.Budget = data[2] < 128 ? std::int64_t{1} << (data[2] % 13) : data[2] - 127;
     input.Text = std::string_view(reinterpret_cast<const char*>(data + 3), size - 3);

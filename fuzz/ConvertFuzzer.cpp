@@ -1,7 +1,7 @@
 // Feeds a whole input through the converter and checks what must hold of every output, and that
 // the run-based path a conversion takes gives the same bytes as the byte-at-a-time rule, in
-// blocks and with budgets of every size. The first byte picks the convention, the second the
-// block size, the third the budget; the rest is the input up to its first Ctrl+Z.
+// blocks and with budgets of every size. The first byte picks the convention and the fold width,
+// the second the block size, the third the budget; the rest is the input up to its first Ctrl+Z.
 
 #include <cstdint>
 #include <string>
@@ -40,12 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t budget = fuzzInput->Budget;
     const std::string_view input = fuzzInput->Text;
     const std::string_view lineBreak = LineBreakSequence(style);
+    const int width = fuzzInput->Width;
+    // The folds a line of this many ordinary bytes needs.
+    const auto foldsOf = [&](std::size_t line) {
+        return width == 0 || line == 0 ? 0 : (line - 1) / static_cast<std::size_t>(width);
+    };
 
-    const std::string output = testing::ConvertWhole(input, style);  // throws past three bytes
+    // Throws past three bytes.
+    const std::string output = testing::ConvertWhole(input, style, width);
     // Throws where the run-based path spends its budget at another byte.
     for (const TKernel kernel : SupportedKernels()) {
-        KALVENTO_FUZZ_CHECK(
-            testing::ConvertInRuns(input, style, block, budget, {}, false, kernel) == output);
+        KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(input, style, block, budget, {.Width = width},
+                                                   kernel) == output);
     }
 
     // The input's line breaks (CR LF, lone CR, lone LF) and the folds its long lines need.
@@ -55,15 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < input.size(); ++i) {
         if (IsBreakByte(input[i])) {
             inputBreaks += input[i] == LF && i > 0 && input[i - 1] == CR ? 0 : 1;
-            folds += line == 0 ? 0 : (line - 1) / TLineBreakConverter::FoldWidth;
+            folds += foldsOf(line);
             line = 0;
         } else {
             ++line;
         }
     }
-    folds += line == 0 ? 0 : (line - 1) / TLineBreakConverter::FoldWidth;
+    folds += foldsOf(line);
 
-    // The output is lines of at most 80 ordinary bytes, parted by the chosen break and by no
+    // The output is lines of at most `width` ordinary bytes, parted by the chosen break and by no
     // other CR or LF.
     std::size_t outputBreaks = 0;
     std::size_t column = 0;
@@ -75,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         KALVENTO_FUZZ_CHECK(!IsBreakByte(output[i]));
-        KALVENTO_FUZZ_CHECK(++column <= TLineBreakConverter::FoldWidth);
+        KALVENTO_FUZZ_CHECK(++column <= static_cast<std::size_t>(width) || width == 0);
         ++i;
     }
     KALVENTO_FUZZ_CHECK(WithoutBreakBytes(output) == WithoutBreakBytes(input));

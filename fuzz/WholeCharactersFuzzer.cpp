@@ -1,11 +1,12 @@
 // Folding by whole characters, checked against what must hold of every output, with the tests'
-// own decoder: no line over 80 bytes (by columns, 80 columns); no CR or LF but in the chosen line
-// break; the ordinary bytes unchanged and in order; every valid character of the input whole on
-// one line; a fold only where the next character would not fit; a UTF-8 byte-order mark at the
-// start in no line; and the run-based path, in blocks and with budgets of every size, giving the
-// bytes of the rule. The first byte picks the convention and the way (UTF-8, Shift-JIS, UTF-8 by
-// columns), the second the block size, the third the budget; the rest is the input up to its
-// first Ctrl+Z.
+// own decoder: no line over the fold width in bytes (by columns, in columns) but one that holds a
+// single character wider than that; no CR or LF but in the chosen line break; the ordinary bytes
+// unchanged and in order; every valid character of the input whole on one line; a fold only where
+// the next character would not fit, never at a line's start; a UTF-8 byte-order mark at the start
+// in no line; and the run-based path, in blocks and with budgets of every size, giving the bytes
+// of the rule. The first byte picks the convention, the way (UTF-8, Shift-JIS, UTF-8 by columns)
+// and the width, the second the block size, the third the budget; the rest is the input up to
+// its first Ctrl+Z.
 
 #include <cstdint>
 #include <string>
@@ -36,11 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t budget = fuzzInput->Budget;
     const std::string_view input = fuzzInput->Text;
     const std::string_view lineBreak = LineBreakSequence(style);
+    const int foldWidth = fuzzInput->Width;
+    const auto lineWidth = static_cast<std::size_t>(foldWidth);
 
-    const std::string output = testing::ConvertWholeCharacters(input, style, characters, columns);
+    const std::string output =
+        testing::ConvertWholeCharacters(input, style, characters, columns, foldWidth);
     for (const TKernel kernel : SupportedKernels()) {
-        KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(input, style, block, budget, characters, columns,
-                                                   kernel) == output);
+        KALVENTO_FUZZ_CHECK(testing::ConvertInRuns(
+                                input, style, block, budget,
+                                {.Characters = characters, .Columns = columns, .Width = foldWidth},
+                                kernel) == output);
     }
 
     // The ordinary bytes of the input; by each, the width of the valid character it begins (its
@@ -76,27 +82,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += length;
     }
 
-    // Lines of at most 80 ordinary bytes, parted by the chosen break and by no other CR or LF. A
-    // break the input did not have is a fold: at the beginning of a character, and only where
-    // that character would have ended past byte 80.
+    // Lines of at most the width, parted by the chosen break and by no other CR or LF. A break
+    // the input did not have is a fold: at the beginning of a character that takes room, on a
+    // line that holds something, and only where that character would have ended past the width.
     std::size_t column = 0;
-    std::size_t next = 0;  // the next ordinary byte
+    std::size_t charactersOnLine = 0;  // of those that take room
+    std::size_t next = 0;              // the next ordinary byte
     bool breakSeen = false;
     for (std::size_t i = 0; i < output.size();) {
         if (output.compare(i, lineBreak.size(), lineBreak) == 0) {
             if (next < ordinary.size() && !breakBefore[next] && !breakSeen) {
-                KALVENTO_FUZZ_CHECK(next > 0 && begins[next]);
-                KALVENTO_FUZZ_CHECK(column + width[next] > 80);
+                KALVENTO_FUZZ_CHECK(foldWidth != 0 && next > 0 && begins[next]);
+                KALVENTO_FUZZ_CHECK(column > 0 && width[next] > 0 &&
+                                    column + width[next] > lineWidth);
             }
             breakSeen = true;
             column = 0;
+            charactersOnLine = 0;
             i += lineBreak.size();
             continue;
         }
         KALVENTO_FUZZ_CHECK(!IsBreakByte(output[i]));
         KALVENTO_FUZZ_CHECK(next < ordinary.size() && output[i] == ordinary[next]);
         column += width[next];
-        KALVENTO_FUZZ_CHECK(column <= 80);
+        charactersOnLine += width[next] > 0 ? 1 : 0;
+        KALVENTO_FUZZ_CHECK(foldWidth == 0 || column <= lineWidth || charactersOnLine == 1);
         breakSeen = false;
         ++next;
         ++i;

@@ -7,6 +7,8 @@ BUILD_PACKAGES=(cmake make g++ pkg-config gettext qt6-base-dev libcanberra-dev l
 RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound-theme-freedesktop)
 # What the package is built and checked with; xdg-mime tells the desktop's text/plain default.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils lintian appstream xdg-utils)
+# bench/run.sh: Google Benchmark for the converter alone, and what it compares with and times by.
+BENCH_PACKAGES=(libbenchmark-dev dos2unix hyperfine)
 # The fuzz targets need clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # groff and man-db render the manual pages, col flattens them for their check; bash-completion

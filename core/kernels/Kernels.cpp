@@ -48,7 +48,10 @@ bool KernelSupported(TKernel kernel) noexcept {
 #endif
         case TKernel::Avx2:
 #if defined(__x86_64__)
-            return __builtin_cpu_supports("avx2");
+            // The conversion's AVX2 loop walks its bit masks with BMI's instructions too; every
+            // processor with AVX2 has them, but a hypervisor may hide them.
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                   __builtin_cpu_supports("bmi2");
 #else
             return false;
 #endif

@@ -4,6 +4,11 @@
 #include <string_view>
 #include <vector>
 
+// The kernels of x86-64 (SSE2 and AVX2) are in this build.
+#if defined(__x86_64__)
+#define KALVENTO_X86_KERNELS 1
+#endif
+
 namespace kalvento {
 
 // The implementations of the searches that the conversion spends its time in, one per

@@ -2,44 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "core/kernels/Kernels.h"
-#include "core/text/TextBuffer.h"
 
-#if defined(__x86_64__)
-#define KALVENTO_X86_KERNELS 1
+#if defined(KALVENTO_X86_KERNELS)
 #include "core/kernels/LineBreakSearchSse2.h"
 #endif
 
 namespace kalvento {
 
-// The searches a conversion and a count spend their time in, one kernel per instruction set. In
-// each, `from` and `begin` may be read up to ScanSlack - 1 bytes behind the bytes searched, and
-// `to` written as far behind the bytes copied; both must be there.
-//
-//   CopyUpToLineBreak       copies the bytes up to the first CR or LF among the next `most`
-//                           bytes, and says how many that were;
-//   AsciiRunLength          how many of the next `most` bytes are ASCII but CR and LF;
-//   FindLineBreak           the first CR or LF in [begin, end), or end.
-
-inline std::size_t CopyUpToLineBreakScalar(const std::uint8_t* from, std::uint8_t* to,
-                                           std::size_t most) noexcept {
-    std::size_t length = 0;
-    while (length < most && from[length] != 0x0D && from[length] != 0x0A) {
-        ++length;
-    }
-    std::memcpy(to, from, length);
-    return length;
-}
-
-inline std::size_t AsciiRunLengthScalar(const std::uint8_t* from, std::size_t most) noexcept {
-    std::size_t length = 0;
-    while (length < most && from[length] < 0x80 && from[length] != 0x0D && from[length] != 0x0A) {
-        ++length;
-    }
-    return length;
-}
+// The search a count spends its time in, the first CR or LF in [begin, end) or end, one kernel
+// per instruction set. Up to ScanSlack - 1 bytes behind end may be read; they must be there.
 
 inline const std::uint8_t* FindLineBreakScalar(const std::uint8_t* begin,
                                                const std::uint8_t* end) noexcept {
@@ -51,11 +24,8 @@ inline const std::uint8_t* FindLineBreakScalar(const std::uint8_t* begin,
 
 #if defined(KALVENTO_X86_KERNELS)
 
-// Thirty-two bytes at a time; compiled for AVX2 alone (core/LineBreakSearchAvx2.cpp) and called
-// only where the processor has it.
-std::size_t CopyUpToLineBreakAvx2(const std::uint8_t* from, std::uint8_t* to,
-                                  std::size_t most) noexcept;
-std::size_t AsciiRunLengthAvx2(const std::uint8_t* from, std::size_t most) noexcept;
+// Thirty-two bytes at a time; compiled for AVX2 alone (core/kernels/LineBreakSearchAvx2.cpp) and
+// called only where the processor has it.
 const std::uint8_t* FindLineBreakAvx2(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
 
 #endif
@@ -74,28 +44,5 @@ inline TFindLineBreak FindLineBreakOf(TKernel kernel) noexcept {
     (void)kernel;
     return FindLineBreakScalar;
 }
-
-// The kernels as types, for code that is compiled once per kernel: each names one kernel's
-// three functions, called directly.
-template <auto Copy, auto Ascii, auto Find>
-struct TSearchOf {
-    static std::size_t CopyUpToLineBreak(const std::uint8_t* from, std::uint8_t* to,
-                                         std::size_t most) noexcept {
-        return Copy(from, to, most);
-    }
-    static std::size_t AsciiRunLength(const std::uint8_t* from, std::size_t most) noexcept {
-        return Ascii(from, most);
-    }
-    static const std::uint8_t* FindLineBreak(const std::uint8_t* begin,
-                                             const std::uint8_t* end) noexcept {
-        return Find(begin, end);
-    }
-};
-
-using TScalarSearch = TSearchOf<CopyUpToLineBreakScalar, AsciiRunLengthScalar, FindLineBreakScalar>;
-#if defined(KALVENTO_X86_KERNELS)
-using TSse2Search = TSearchOf<CopyUpToLineBreakSse2, AsciiRunLengthSse2, FindLineBreakSse2>;
-using TAvx2Search = TSearchOf<CopyUpToLineBreakAvx2, AsciiRunLengthAvx2, FindLineBreakAvx2>;
-#endif
 
 }  // namespace kalvento

@@ -1,6 +1,6 @@
 #pragma once
 
-// The SSE2 kernel of the searches in core/kernels/LineBreakSearch.h: sixteen bytes at a time. Every
+// The SSE2 kernel of the search in core/kernels/LineBreakSearch.h: sixteen bytes at a time. Every
 // x86-64 has SSE2, so it is inline, as the scalar kernel is.
 
 #include <emmintrin.h>
@@ -10,50 +10,14 @@
 
 namespace kalvento {
 
-namespace sse2 {
-
-// The bytes of sixteen that stop a search: CR, LF, and with `ascii` every byte that is no ASCII.
-inline int Stops(__m128i bytes, bool ascii) noexcept {
-    const int breaks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x0D)),
-                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x0A))));
-    return ascii ? breaks | _mm_movemask_epi8(bytes) : breaks;
-}
-
-// Searches (and with `to`, copies) sixteen bytes at a time, in one pass.
-inline std::size_t Search(const std::uint8_t* from, std::uint8_t* to, std::size_t most,
-                          bool ascii) noexcept {
-    for (std::size_t done = 0;; done += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
-        if (to != nullptr) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), bytes);
-        }
-        if (const int found = Stops(bytes, ascii); found != 0) {
-            const std::size_t length =
-                done + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-            return length < most ? length : most;
-        }
-        if (done + 16 >= most) {
-            return most;
-        }
-    }
-}
-
-}  // namespace sse2
-
-inline std::size_t CopyUpToLineBreakSse2(const std::uint8_t* from, std::uint8_t* to,
-                                         std::size_t most) noexcept {
-    return sse2::Search(from, to, most, false);
-}
-
-inline std::size_t AsciiRunLengthSse2(const std::uint8_t* from, std::size_t most) noexcept {
-    return sse2::Search(from, nullptr, most, true);
-}
-
 inline const std::uint8_t* FindLineBreakSse2(const std::uint8_t* begin,
                                              const std::uint8_t* end) noexcept {
     for (; begin < end; begin += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-        if (const int found = sse2::Stops(bytes, false); found != 0) {
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x0D)),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x0A))));
+        if (found != 0) {
             const std::uint8_t* const lineBreak =
                 begin + __builtin_ctz(static_cast<unsigned>(found));
             return lineBreak < end ? lineBreak : end;

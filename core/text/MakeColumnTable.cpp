@@ -9,7 +9,10 @@
 // the syllable before them; 2 when its East Asian Width is W or F; 1 otherwise. The output is a
 // table of the Basic Multilingual Plane, a byte per character, in front of it the blocks of 256
 // characters that take all the same columns (CJK ideographs, Hangul syllables, most scripts), so
-// that most look-ups stay in a table of 256 bytes; and a list of ranges above the BMP.
+// that most look-ups stay in a table of 256 bytes; a list of ranges above the BMP; and, for the
+// three-byte UTF-8 characters (U+0800 to U+FFFF, lead bytes E0 to EF), which lead bytes begin
+// only characters of two columns, and which second bytes after each lead do, so that a fold by
+// columns can tell most Japanese characters from their first two bytes.
 
 #include <cstdint>
 #include <cstdio>
@@ -146,7 +149,30 @@ int main(int argc, char** argv) {
     for (std::uint32_t c = 0; c < 0x10000; ++c) {
         out << (c % 32 == 0 ? "\n    " : "") << static_cast<unsigned>(columns[c]) << ",";
     }
-    out << "};\n\n// Above the BMP: the ranges whose characters take other than one column.\n"
+    out << "};\n\n";
+    // A row is the 64 characters after one lead and one second byte; a lead's every row is wide
+    // where its bit is set.
+    std::uint16_t wideLeads = 0;
+    out << "// Three-byte UTF-8: bit k of WideThreeByteRows[lead - 0xE0] is set where every "
+           "character\n"
+           "// of lead, 0x80 + k, any third byte takes two columns; bit lead - 0xE0 of\n"
+           "// WideThreeByteLeads where every one of lead does.\n"
+           "inline constexpr std::uint64_t WideThreeByteRows[16] = {";
+    for (std::uint32_t lead = 0; lead < 16; ++lead) {
+        std::uint64_t rows = 0;
+        for (std::uint32_t row = 0; row < 64; ++row) {
+            bool wide = true;
+            for (std::uint32_t third = 0; third < 64; ++third) {
+                wide = wide && columns[lead << 12 | row << 6 | third] == 2;
+            }
+            rows |= std::uint64_t{wide} << row;
+        }
+        wideLeads |= static_cast<std::uint16_t>((rows == ~std::uint64_t{0} ? 1u : 0u) << lead);
+        out << (lead % 4 == 0 ? "\n    " : " ") << "0x" << std::hex << rows << std::dec << "u,";
+    }
+    out << "\n};\ninline constexpr std::uint16_t WideThreeByteLeads = 0x" << std::hex << wideLeads
+        << std::dec << ";\n";
+    out << "\n// Above the BMP: the ranges whose characters take other than one column.\n"
            "struct TColumnRange {\n    std::uint32_t First;\n    std::uint32_t Last;\n"
            "    std::uint8_t Columns;\n};\n\ninline constexpr TColumnRange UpperRanges[] = {\n";
     for (std::uint32_t c = 0x10000; c < Characters;) {

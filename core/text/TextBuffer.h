@@ -5,8 +5,6 @@
 #include <memory>
 #include <new>
 
-#include "core/text/FoldWidth.h"
-
 namespace kalvento {
 
 // The window's readers and writers move bytes to and from the system in blocks of at most this
@@ -16,15 +14,16 @@ inline constexpr std::size_t TextBufferSize = 128;
 // Ctrl+Z ends every input, wherever it stands; reading at the end yields it too.
 inline constexpr std::uint8_t EndMark = 0x1A;
 
-// The conversion reads and writes up to thirty-two bytes at a time (AVX2), and a run of bytes
+// The conversion reads its input and writes its output 64 bytes at a time, and a run of bytes
 // seldom ends on a multiple of that: every buffer has this much room behind its block, so that
 // the last bytes of a run may be read, or a copy written, a little past its end.
-inline constexpr std::size_t ScanSlack = 32;
+inline constexpr std::size_t ScanSlack = 64;
 
-// The conversion copies a stretch of at most this many ordinary bytes (one folded line) straight
-// into the writer's buffer, even where it goes past the block; the writer then hands over the
-// full block and keeps the rest.
-inline constexpr std::size_t LongestStretch = FoldWidth;
+// The conversion hands the writer at most this many bytes at once, written straight into its
+// buffer even where they go past the block (the writer then hands over the full block and keeps
+// the rest): what 64 input bytes can become, each an ordinary byte with a fold of two bytes
+// before it at width 1.
+inline constexpr std::size_t LongestStretch = 3 * 64;
 
 // The memory of one block and a few bytes behind it, zeroed. It starts on a page: the system
 // copies a block fastest when it starts on a cache line and does not cross a page needlessly,

@@ -1,44 +1,22 @@
-// Each kernel of the searches and of the UTF-8 check against the plain answer, at every position
-// and length around the widths the kernels work in (16 and 32 bytes), on every kernel this
-// machine runs; the conversion and count tests run every kernel too.
+// Each kernel of the searches, of the block masks and of the UTF-8 check against the plain answer,
+// at every position and length around the widths the kernels work in (16, 32 and 64 bytes), on
+// every kernel this machine runs; the conversion and count tests run every kernel too.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/kernels/Kernels.h"
+#include "core/kernels/LineBreakBlocks.h"
 #include "core/kernels/LineBreakSearch.h"
 #include "core/kernels/Utf8Validation.h"
+#include "core/text/CharacterColumns.h"
 #include "tests/support/CharacterOracle.h"
 
 namespace kalvento {
 namespace {
-
-// The searches of one kernel, by its name.
-struct TSearches {
-    std::size_t (*CopyUpToLineBreak)(const std::uint8_t*, std::uint8_t*, std::size_t) noexcept;
-    std::size_t (*AsciiRunLength)(const std::uint8_t*, std::size_t) noexcept;
-    const std::uint8_t* (*FindLineBreak)(const std::uint8_t*, const std::uint8_t*) noexcept;
-};
-
-template <class TSearch>
-TSearches SearchesOf() {
-    return {TSearch::CopyUpToLineBreak, TSearch::AsciiRunLength, TSearch::FindLineBreak};
-}
-
-TSearches SearchesOf(TKernel kernel) {
-#if defined(KALVENTO_X86_KERNELS)
-    if (kernel == TKernel::Avx2) {
-        return SearchesOf<TAvx2Search>();
-    }
-    if (kernel == TKernel::Sse2) {
-        return SearchesOf<TSse2Search>();
-    }
-#endif
-    (void)kernel;
-    return SearchesOf<TScalarSearch>();
-}
 
 TEST(Kernels, TheChosenOneRunsHereAndTheNamesAreKnown) {
     EXPECT_TRUE(KernelSupported(ChosenKernel()));
@@ -49,14 +27,14 @@ TEST(Kernels, TheChosenOneRunsHereAndTheNamesAreKnown) {
     EXPECT_EQ(KernelNamed("neon"), std::nullopt);
 }
 
-// A stop byte (CR, LF, or one that is no ASCII) at every place of a text of every length, and
-// every bound: what each kernel finds and copies is what the plain loop finds.
-TEST(Kernels, SearchesFindWhatThePlainLoopFinds) {
+// A line break at every place of a text of every length, or a byte that is none, and every
+// bound: what each kernel finds is what the plain loop finds.
+TEST(Kernels, SearchFindsWhatThePlainLoopFinds) {
     for (const TKernel kernel : SupportedKernels()) {
         SCOPED_TRACE(KernelName(kernel));
-        const TSearches searches = SearchesOf(kernel);
+        const TFindLineBreak findLineBreak = FindLineBreakOf(kernel);
         for (const std::uint8_t stop :
-             {std::uint8_t{0x0D}, std::uint8_t{0x0A}, std::uint8_t{0xE3}}) {
+             {std::uint8_t{0x0D}, std::uint8_t{0x0A}, std::uint8_t{0x8D}}) {
             for (std::size_t at = 0; at <= 70; ++at) {
                 // The text, then what the slack behind it holds: stops that must not count.
                 std::vector<std::uint8_t> text(70 + ScanSlack, 'x');
@@ -69,21 +47,124 @@ TEST(Kernels, SearchesFindWhatThePlainLoopFinds) {
                     while (expected < most && text[expected] != 0x0D && text[expected] != 0x0A) {
                         ++expected;
                     }
-                    std::vector<std::uint8_t> copy(70 + ScanSlack, 0);
-                    ASSERT_EQ(searches.CopyUpToLineBreak(text.data(), copy.data(), most), expected)
-                        << "stop at " << at << ", most " << most;
-                    ASSERT_TRUE(std::equal(text.begin(), text.begin() + expected, copy.begin()));
-                    std::size_t ascii = 0;
-                    while (ascii < most && text[ascii] < 0x80 && text[ascii] != 0x0D &&
-                           text[ascii] != 0x0A) {
-                        ++ascii;
-                    }
-                    ASSERT_EQ(searches.AsciiRunLength(text.data(), most), ascii);
                     const std::uint8_t* const found =
-                        searches.FindLineBreak(text.data(), text.data() + most);
-                    ASSERT_EQ(found - text.data(),
-                              static_cast<std::ptrdiff_t>(stop == 0xE3 ? most : expected));
+                        findLineBreak(text.data(), text.data() + most);
+                    ASSERT_EQ(found - text.data(), static_cast<std::ptrdiff_t>(expected))
+                        << "stop at " << at << ", most " << most;
                 }
+            }
+        }
+    }
+}
+
+// The block view of each kernel.
+struct TBlockKernel {
+    TKernel Kernel;
+    TBreakMasks (*Breaks)(const std::uint8_t*) noexcept;
+    void (*Copy64)(std::uint8_t*, const std::uint8_t*) noexcept;
+    std::size_t (*WideRun)(const std::uint8_t*) noexcept;
+};
+
+std::vector<TBlockKernel> BlockKernels() {
+    std::vector<TBlockKernel> kernels = {
+        {TKernel::Scalar, TScalarBlocks::Breaks, TScalarBlocks::Copy64, TScalarBlocks::WideRun}};
+#if defined(KALVENTO_X86_KERNELS)
+    kernels.push_back(
+        {TKernel::Sse2, TSse2Blocks::Breaks, TSse2Blocks::Copy64, TSse2Blocks::WideRun});
+    if (KernelSupported(TKernel::Avx2)) {
+        kernels.push_back(
+            {TKernel::Avx2, TAvx2Blocks::Breaks, TAvx2Blocks::Copy64, TAvx2Blocks::WideRun});
+    }
+#endif
+    return kernels;
+}
+
+// Each kernel's masks, bit i for byte i, against a plain loop, for every byte value at every
+// place of 64, among bytes that differ from CR and LF by one bit only; and its copy, 64 bytes
+// and not one more.
+TEST(Kernels, BlockMasksMarkEveryCrAndLf) {
+    const std::uint8_t near[] = {0x0C, 0x0E, 0x0B, 0x08, 0x1D, 0x1A, 0x8D, 0x8A, 0x4D, 0x2A};
+    for (const TBlockKernel& kernel : BlockKernels()) {
+        SCOPED_TRACE(KernelName(kernel.Kernel));
+        for (unsigned value = 0; value < 256; ++value) {
+            for (std::size_t at = 0; at < 64; ++at) {
+                std::uint8_t block[64 + ScanSlack];
+                for (std::size_t i = 0; i < sizeof block; ++i) {
+                    block[i] = i < 64 ? near[(i * 7 + value) % std::size(near)] : 0x0D;
+                }
+                block[at] = static_cast<std::uint8_t>(value);
+                block[(at + 29) % 64] = value % 2 == 0 ? 0x0D : 0x0A;  // another, elsewhere
+                std::uint64_t cr = 0;
+                std::uint64_t lf = 0;
+                std::uint64_t nonAscii = 0;
+                for (std::size_t i = 0; i < 64; ++i) {
+                    cr |= std::uint64_t{block[i] == 0x0D} << i;
+                    lf |= std::uint64_t{block[i] == 0x0A} << i;
+                    nonAscii |= std::uint64_t{block[i] >= 0x80} << i;
+                }
+                const TBreakMasks masks = kernel.Breaks(block);
+                ASSERT_EQ(masks.Cr, cr) << "byte " << value << " at " << at;
+                ASSERT_EQ(masks.Lf, lf) << "byte " << value << " at " << at;
+                ASSERT_EQ(masks.NonAscii, nonAscii) << "byte " << value << " at " << at;
+            }
+        }
+        std::uint8_t from[64];
+        std::uint8_t to[64 + ScanSlack];
+        for (std::size_t i = 0; i < 64; ++i) {
+            from[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        }
+        std::fill(std::begin(to), std::end(to), 0xEE);
+        kernel.Copy64(to, from);
+        EXPECT_TRUE(std::equal(from, from + 64, to));
+        EXPECT_TRUE(
+            std::all_of(to + 64, std::end(to), [](std::uint8_t byte) { return byte == 0xEE; }));
+    }
+}
+
+// The lead bytes that begin only characters of two columns, and the rows of 64 characters after
+// a lead and a second byte that take two columns each, are those the table of columns says.
+TEST(Kernels, WideThreeByteLeadsAreTheTables) {
+    for (std::uint32_t lead = 0; lead < 16; ++lead) {
+        bool everyRow = true;
+        for (std::uint32_t row = 0; row < 64; ++row) {
+            bool wide = true;
+            for (std::uint32_t third = 0; third < 64; ++third) {
+                wide = wide && CodePointColumns(lead << 12 | row << 6 | third) == 2;
+            }
+            EXPECT_EQ((column_table::WideThreeByteRows[lead] >> row & 1) != 0, wide)
+                << std::hex << "lead " << 0xE0 + lead << ", second byte " << 0x80 + row;
+            everyRow = everyRow && wide;
+        }
+        EXPECT_EQ(IsWideThreeByteLead(static_cast<std::uint8_t>(0xE0 + lead)), everyRow)
+            << std::hex << "lead " << 0xE0 + lead;
+    }
+    // Most of a Chinese or Japanese text's ideographs, and Hangul.
+    EXPECT_TRUE(IsWideThreeByteLead(0xE6));
+    EXPECT_TRUE(IsWideThreeByteLead(0xEB));
+}
+
+// A run of three-byte characters of wide leads, of every length up to past the most a run takes,
+// cut off by every other kind of byte: each kernel takes the whole characters of it, ten at most.
+TEST(Kernels, WideRunTakesWholeCharactersOfWideLeads) {
+    const std::string kanji = "\xE6\x97\xA5";   // 日
+    const std::string hangul = "\xEB\xB7\x81";  // 뷁
+    const std::string enders[] = {"x",           "\xE3\x81\x82", "\xE6\x97",         "\xE6\x97x",
+                                  "\xE6x",       "\xC3\xA9",     "\xF0\x9F\x98\x80", "\x97",
+                                  "\xE4\xB8\x80"};
+    for (const TBlockKernel& kernel : BlockKernels()) {
+        SCOPED_TRACE(KernelName(kernel.Kernel));
+        for (std::size_t characters = 0; characters <= 12; ++characters) {
+            for (const std::string& ender : enders) {
+                std::string text;
+                for (std::size_t i = 0; i < characters; ++i) {
+                    text += i % 3 == 1 ? hangul : kanji;
+                }
+                text += ender;
+                text.resize(text.size() + 32, 'y');
+                const std::size_t expected = 3 * std::min<std::size_t>(characters, 10);
+                EXPECT_EQ(kernel.WideRun(reinterpret_cast<const std::uint8_t*>(text.data())),
+                          expected)
+                    << characters << " characters, then " << ::testing::PrintToString(ender);
             }
         }
     }

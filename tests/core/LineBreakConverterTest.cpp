@@ -22,24 +22,27 @@ struct TConversionCase {
     TLineBreakStyle Style;
     std::string Input;
     std::string Expected;
+    int Width = FoldWidth;  // 0: no fold
 };
 
 class LineBreakConverterTest : public ::testing::TestWithParam<TConversionCase> {};
 
 // The block sizes a conversion reads in: single bytes, the window's 128 and its neighbours, and
-// kalvento-cli's 64 KiB; and budgets of bytes between two rounds of events.
+// kalvento-cli's 64 KiB; and budgets of bytes between two rounds of events, one of them just
+// past the converter's 64-byte blocks.
 constexpr std::size_t BlockSizes[] = {1, 127, 128, 129, 65536};
-constexpr std::int64_t Budgets[] = {1, 3, 1024, 4096};
+constexpr std::int64_t Budgets[] = {1, 3, 65, 1024, 4096};
 
 // Every case by the rule, and by the run-based path of every kernel this machine runs.
 TEST_P(LineBreakConverterTest, ConvertsTheWholeInput) {
     const TConversionCase& c = GetParam();
-    EXPECT_EQ(ConvertWhole(c.Input, c.Style), c.Expected);
+    EXPECT_EQ(ConvertWhole(c.Input, c.Style, c.Width), c.Expected);
     for (const TKernel kernel : SupportedKernels()) {
         for (const std::size_t block : BlockSizes) {
             for (const std::int64_t budget : Budgets) {
-                EXPECT_EQ(ConvertInRuns(c.Input, c.Style, block, budget, {}, false, kernel),
-                          c.Expected)
+                EXPECT_EQ(
+                    ConvertInRuns(c.Input, c.Style, block, budget, {.Width = c.Width}, kernel),
+                    c.Expected)
                     << KernelName(kernel) << ", blocks of " << block << ", budget " << budget;
             }
         }
@@ -77,7 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
                         Bytes(79) + "\x82\r\n\xA0\r\n"},
         TConversionCase{"CountRestartsAfterEveryBreakKind", Macintosh,
                         Bytes(80) + "\n" + Bytes(80) + "\r" + Bytes(81),
-                        Bytes(80) + "\r" + Bytes(80) + "\r" + Bytes(80) + "\rx"}),
+                        Bytes(80) + "\r" + Bytes(80) + "\r" + Bytes(80) + "\rx"},
+        // Other widths: none, one byte, around 80, and around the converter's 64-byte blocks.
+        TConversionCase{"WidthZeroFoldsNothing", MsDos, Bytes(300) + "\n" + Bytes(81),
+                        Bytes(300) + "\r\n" + Bytes(81), 0},
+        TConversionCase{"WidthOneIsAByteALine", Unix, "abc\r\nde", "a\nb\nc\nd\ne", 1},
+        TConversionCase{"WidthOneKeepsBlankLines", MsDos, "a\n\nb\r\r\n", "a\r\n\r\nb\r\n\r\n", 1},
+        TConversionCase{"Width79", MsDos, Bytes(79) + "\r\n" + Bytes(80),
+                        Bytes(79) + "\r\n" + Bytes(79) + "\r\nx", 79},
+        TConversionCase{"Width81", Unix, Bytes(81) + "\n" + Bytes(163),
+                        Bytes(81) + "\n" + Bytes(81) + "\n" + Bytes(81) + "\nx", 81},
+        TConversionCase{"Width63", Unix, Bytes(127) + "\r", Bytes(63) + "\n" + Bytes(63) + "\nx\n",
+                        63},
+        TConversionCase{"Width64", Unix, "\n" + Bytes(129),
+                        "\n" + Bytes(64) + "\n" + Bytes(64) + "\nx", 64},
+        TConversionCase{"Width65", Macintosh, Bytes(64) + "\r\n" + Bytes(131),
+                        Bytes(64) + "\r" + Bytes(65) + "\r" + Bytes(65) + "\rx", 65}),
     testing::TCaseName());
 
 // A text that crosses every block boundary with something: breaks of every kind, blank lines,
@@ -106,17 +124,36 @@ std::string AwkwardText(std::size_t size) {
 
 TEST(RunBasedConversion, AgreesWithTheRuleAcrossEveryBlockBoundary) {
     const std::string text = AwkwardText(70000);
-    for (const TLineBreakStyle style : {MsDos, Unix, Macintosh}) {
-        const std::string expected = ConvertWhole(text, style);
-        for (const TKernel kernel : SupportedKernels()) {
-            for (const std::size_t block : BlockSizes) {
-                for (const std::int64_t budget : Budgets) {
-                    ASSERT_EQ(ConvertInRuns(text, style, block, budget, {}, false, kernel),
-                              expected)
-                        << KernelName(kernel) << ", blocks of " << block << ", budget " << budget;
+    for (const int width : {80, 0, 1, 2, 63, 64, 65, 79, 81}) {
+        for (const TLineBreakStyle style : {MsDos, Unix, Macintosh}) {
+            if (width != FoldWidth && style != MsDos) {
+                continue;  // the styles at the usual width; the other widths in one
+            }
+            const std::string expected = ConvertWhole(text, style, width);
+            for (const TKernel kernel : SupportedKernels()) {
+                for (const std::size_t block : BlockSizes) {
+                    for (const std::int64_t budget : Budgets) {
+                        ASSERT_EQ(
+                            ConvertInRuns(text, style, block, budget, {.Width = width}, kernel),
+                            expected)
+                            << KernelName(kernel) << ", width " << width << ", blocks of " << block
+                            << ", budget " << budget;
+                    }
                 }
             }
         }
+    }
+}
+
+// The largest width: a line one byte longer folds once, its last byte alone on the next line.
+TEST(RunBasedConversion, FoldsAtTheLargestWidth) {
+    const std::string input = Bytes(LargestFoldWidth + 1) + "\n";
+    const std::string expected = Bytes(LargestFoldWidth) + "\r\nx\r\n";
+    EXPECT_EQ(ConvertWhole(input, MsDos, LargestFoldWidth), expected);
+    for (const TKernel kernel : SupportedKernels()) {
+        EXPECT_EQ(ConvertInRuns(input, MsDos, 65536, 4096, {.Width = LargestFoldWidth}, kernel),
+                  expected)
+            << KernelName(kernel);
     }
 }
 

@@ -31,19 +31,23 @@ struct TWholeCase {
     std::string Input;
     std::string Expected;  // with LF line breaks
     bool Columns = false;
+    int Width = FoldWidth;  // 0: no fold
 };
 
 class WholeCharacterFoldTest : public ::testing::TestWithParam<TWholeCase> {};
 
 TEST_P(WholeCharacterFoldTest, KeepsEveryCharacterWhole) {
     const TWholeCase& c = GetParam();
-    EXPECT_EQ(ConvertWholeCharacters(c.Input, TLineBreakStyle::Unix, c.Characters, c.Columns),
-              c.Expected);
+    EXPECT_EQ(
+        ConvertWholeCharacters(c.Input, TLineBreakStyle::Unix, c.Characters, c.Columns, c.Width),
+        c.Expected);
     for (const TKernel kernel : SupportedKernels()) {
         for (const std::size_t block : {1, 2, 3, 127, 128, 129, 65536}) {
             for (const std::int64_t budget : {1, 4096}) {
-                EXPECT_EQ(ConvertInRuns(c.Input, TLineBreakStyle::Unix, block, budget, c.Characters,
-                                        c.Columns, kernel),
+                EXPECT_EQ(ConvertInRuns(
+                              c.Input, TLineBreakStyle::Unix, block, budget,
+                              {.Characters = c.Characters, .Columns = c.Columns, .Width = c.Width},
+                              kernel),
                           c.Expected)
                     << KernelName(kernel) << ", blocks of " << block << ", budget " << budget;
             }
@@ -58,6 +62,8 @@ const std::string SjisA = "\x82\xA0";          // あ in Shift-JIS
 const std::string Mark = "\xEF\xBB\xBF";       // the UTF-8 byte-order mark
 const std::string Acute = "\xCC\x81";          // U+0301, a combining mark
 const std::string HalfA = "\xEF\xBD\xB1";      // ｱ, half-width katakana, one column
+const std::string Kanji = "\xE6\x97\xA5";      // 日, of a lead byte whose characters all take two
+const std::string Hangul = "\xEB\xB7\x81";     // 뷁, the same
 
 std::string Times(const std::string& text, int count) {
     std::string repeated;
@@ -149,8 +155,88 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         TWholeCase{"AsciiByColumnsIsTheByteFold", Utf8, X(81), X(80) + "\nx", true},
         TWholeCase{"ShiftJisColumnsAreItsBytes", ShiftJis, X(79) + SjisA, X(79) + "\n" + SjisA,
-                   true}),
+                   true},
+        // Other widths. A character wider than the whole line stands on a line of its own.
+        TWholeCase{"WidthOneACharacterALine", Utf8, "a" + A + E + "b\nc",
+                   "a\n" + A + "\n" + E + "\nb\nc", false, 1},
+        TWholeCase{"WidthOneByColumns", Utf8, A + Acute + "bc", A + Acute + "\nb\nc", true, 1},
+        TWholeCase{"WidthOneShiftJis", ShiftJis, "a" + SjisA + "\xB1", "a\n" + SjisA + "\n\xB1",
+                   false, 1},
+        TWholeCase{"WidthThree", Utf8, "ab" + A + Smile + "c", "ab\n" + A + "\n" + Smile + "\nc",
+                   false, 3},
+        TWholeCase{"WidthZeroFoldsNothing", Utf8, X(200) + A + X(200), X(200) + A + X(200), false,
+                   0},
+        TWholeCase{"Width79", Utf8, X(77) + A + X(3), X(77) + "\n" + A + X(3), false, 79},
+        TWholeCase{"Width81", Utf8, X(77) + Smile + X(78) + Smile,
+                   X(77) + Smile + "\n" + X(78) + "\n" + Smile, false, 81},
+        TWholeCase{"Width20", Utf8, Times(A, 30), Times(Times(A, 6) + "\n", 4) + Times(A, 6), false,
+                   20},
+        TWholeCase{"Width64", Utf8, Times(A, 30), Times(A, 21) + "\n" + Times(A, 9), false, 64},
+        TWholeCase{"Width64ShiftJis", ShiftJis, "x" + Times(SjisA, 40),
+                   "x" + Times(SjisA, 31) + "\n" + Times(SjisA, 9), false, 64},
+        TWholeCase{"LargeWidth", Utf8, Times(A, 400), Times(A, 333) + "\n" + Times(A, 67), false,
+                   1000},
+        TWholeCase{"LargeWidthByColumns", Utf8, Times(A, 600), Times(A, 500) + "\n" + Times(A, 100),
+                   true, 1000},
+        // Runs of characters whose lead bytes tell their columns, taken ten at a time.
+        TWholeCase{"IdeographsByColumns", Utf8, Times(Kanji + Hangul, 23),
+                   Times(Kanji + Hangul, 20) + "\n" + Times(Kanji + Hangul, 3), true},
+        TWholeCase{"IdeographsFromAnOddColumn", Utf8, "x" + Times(Kanji, 45),
+                   "x" + Times(Kanji, 39) + "\n" + Times(Kanji, 6), true},
+        TWholeCase{"IdeographsAtWidthOne", Utf8, Times(Kanji, 3) + "x",
+                   Kanji + "\n" + Kanji + "\n" + Kanji + "\nx", true, 1}),
     testing::TCaseName());
+
+// A text with characters of every length, bytes of none, Shift-JIS pairs and line breaks of
+// every kind, folded at widths from one byte to past its lines, in blocks and with budgets of
+// several sizes: by every kernel as by the rule, in each way of folding by characters.
+TEST(WholeCharacterFold, AgreesWithTheRuleAtEveryWidth) {
+    const std::string pieces[] = {"ab",
+                                  E,
+                                  A,
+                                  Smile,
+                                  SjisA,
+                                  "\x82\x82\x82",
+                                  "\xE3\x81",
+                                  "\xFF",
+                                  Acute,
+                                  "\r\n",
+                                  "\n",
+                                  "\r",
+                                  X(37),
+                                  X(70),
+                                  Times(A, 25),
+                                  Times(Kanji, 14),
+                                  Hangul + "\xE6\x97"};
+    std::string text;
+    for (std::size_t i = 0; text.size() < 4000; ++i) {
+        text += pieces[(i * 7 + i / 5) % std::size(pieces)];
+    }
+    struct TWay {
+        TCharacterSet Characters;
+        bool Columns;
+    };
+    for (const TWay way : {TWay{Utf8, false}, TWay{ShiftJis, false}, TWay{Utf8, true}}) {
+        for (const int width : {1, 2, 3, 4, 5, 63, 64, 65, 79, 80, 81, 0}) {
+            const std::string expected = ConvertWholeCharacters(text, TLineBreakStyle::MsDos,
+                                                                way.Characters, way.Columns, width);
+            for (const TKernel kernel : SupportedKernels()) {
+                for (const std::size_t block : {1, 3, 127, 65536}) {
+                    for (const std::int64_t budget : {1, 4096}) {
+                        ASSERT_EQ(ConvertInRuns(text, TLineBreakStyle::MsDos, block, budget,
+                                                {.Characters = way.Characters,
+                                                 .Columns = way.Columns,
+                                                 .Width = width},
+                                                kernel),
+                                  expected)
+                            << KernelName(kernel) << ", width " << width << ", columns "
+                            << way.Columns << ", blocks of " << block << ", budget " << budget;
+                    }
+                }
+            }
+        }
+    }
+}
 
 // Without multibyte characters at the end of its lines, a text folds as the byte fold does.
 TEST(WholeCharacterFold, IsTheByteFoldForSingleByteText) {
@@ -160,9 +246,9 @@ TEST(WholeCharacterFold, IsTheByteFoldForSingleByteText) {
     }
     for (const TKernel kernel : SupportedKernels()) {
         for (const TCharacterSet characters : {Utf8, ShiftJis}) {
-            EXPECT_EQ(
-                ConvertInRuns(text, TLineBreakStyle::MsDos, 128, 1024, characters, false, kernel),
-                ConvertWhole(text, TLineBreakStyle::MsDos))
+            EXPECT_EQ(ConvertInRuns(text, TLineBreakStyle::MsDos, 128, 1024,
+                                    {.Characters = characters}, kernel),
+                      ConvertWhole(text, TLineBreakStyle::MsDos))
                 << KernelName(kernel);
         }
     }

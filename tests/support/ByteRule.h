@@ -39,11 +39,12 @@ private:
 };
 
 // The conversion's rule by its definition, one byte at a time: every CR LF, lone CR and lone LF
-// becomes the chosen line break, and every line folds before its 81st byte. The tests measure
-// every faster path against it; it shares no code with them.
+// becomes the chosen line break, and every line folds before the byte that would make it longer
+// than the width (80 unless told; 0: no fold). The tests measure every faster path against it;
+// it shares no code with them.
 class TByteRule {
 public:
-    explicit TByteRule(TLineBreakStyle style) noexcept {
+    explicit TByteRule(TLineBreakStyle style, int width = FoldWidth) noexcept : FWidth(width) {
         for (const char byte : LineBreakSequence(style)) {
             FBreak = FBreak.Plus(static_cast<std::uint8_t>(byte));
         }
@@ -64,7 +65,7 @@ public:
             return FBreak;
         }
         FAfterCarriageReturn = false;
-        if (++FColumn > FoldWidth) {
+        if (++FColumn > FWidth && FWidth != 0) {
             FColumn = 1;  // the fold: this byte begins the next line
             return FBreak.Plus(byte);
         }
@@ -73,7 +74,8 @@ public:
 
 private:
     TConvertedBytes FBreak;
-    int FColumn = 0;  // ordinary bytes on the current output line
+    long long FWidth;
+    long long FColumn = 0;  // ordinary bytes on the current output line
     bool FAfterCarriageReturn = false;
 };
 

@@ -11,8 +11,8 @@
 
 namespace kalvento::testing {
 
-std::string ConvertWhole(std::string_view input, TLineBreakStyle style) {
-    TByteRule converter(style);
+std::string ConvertWhole(std::string_view input, TLineBreakStyle style, int width) {
+    TByteRule converter(style, width);
     std::string output;
     for (const char byte : input) {
         const TConvertedBytes converted = converter.ConvertByte(static_cast<std::uint8_t>(byte));
@@ -45,7 +45,7 @@ private:
 }  // namespace
 
 std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style,
-                                   TCharacterSet characters, bool columns) {
+                                   TCharacterSet characters, bool columns, int width) {
     const std::string_view lineBreak = LineBreakSequence(style);
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(input.data());
     std::string output;
@@ -69,26 +69,27 @@ std::string ConvertWholeCharacters(std::string_view input, TLineBreakStyle style
         }
         afterCarriageReturn = false;
         const std::size_t length = CharacterLength(characters, bytes + at, input.size() - at, true);
-        const std::size_t width =
+        const std::size_t columnsTaken =
             columns && characters == TCharacterSet::Utf8 && length > 1
                 ? static_cast<std::size_t>(Utf8CharacterColumns(bytes + at, length))
                 : length;
-        if (column + width > TLineBreakConverter::FoldWidth) {
+        if (width > 0 && column > 0 && columnsTaken > 0 &&
+            column + columnsTaken > static_cast<std::size_t>(width)) {
             output += lineBreak;
             column = 0;
         }
         output.append(input.substr(at, length));
-        column += width;
+        column += columnsTaken;
         at += length;
     }
     return output;
 }
 
 std::string ConvertInRuns(std::string_view input, TLineBreakStyle style, std::size_t blockSize,
-                          std::int64_t budget, std::optional<TCharacterSet> characters,
-                          bool columns, TKernel kernel) {
-    TLineBreakConverter converter(style, characters, columns, kernel);
-    TByteRule reference(style);  // one byte at a time, in step with the runs
+                          std::int64_t budget, const TFolding& folding, TKernel kernel) {
+    const std::optional<TCharacterSet> characters = folding.Characters;
+    TLineBreakConverter converter(style, characters, folding.Columns, folding.Width, kernel);
+    TByteRule reference(style, folding.Width);  // one byte at a time, in step with the runs
     TStringSink sink;
     std::int64_t left = budget;
     for (std::size_t start = 0; start < input.size(); start += blockSize) {
