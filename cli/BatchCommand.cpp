@@ -20,20 +20,47 @@ namespace kalvento::cli {
 
 namespace {
 
-// The one line that ends a conversion of several files.
-void Summarise(const TCommandLine& command, int total, int converted, int refused, int failed,
-               bool stopped) {
-    if (command.Quiet && converted == total) {
+// What a batch counts of its files.
+struct TBatchCounts {
+    int Total = 0;
+    int Converted = 0;
+    int Unchanged = 0;  // in place, already what the conversion makes: not written
+    int Skipped = 0;    // found in a folder and left alone for their bytes or by the rules
+    int Refused = 0;
+    int Failed = 0;
+};
+
+// The one line that ends a conversion of several files; the files left as they were, where
+// there are any, are counted in it too.
+void Summarise(const TCommandLine& command, const TBatchCounts& c, bool stopped) {
+    if (command.Quiet && c.Converted + c.Unchanged + c.Skipped == c.Total) {
         return;
     }
-    const auto count = static_cast<unsigned long>(total);
+    const auto count = static_cast<unsigned long>(c.Total);
+    if (c.Unchanged + c.Skipped == 0) {
+        const char* format =
+            stopped ? ::ngettext("stopped: %1$d of %2$d file converted, %3$d refused, %4$d failed",
+                                 "stopped: %1$d of %2$d files converted, %3$d refused, %4$d failed",
+                                 count)
+                    : ::ngettext("%1$d of %2$d file converted, %3$d refused, %4$d failed",
+                                 "%1$d of %2$d files converted, %3$d refused, %4$d failed", count);
+        Tell({}, Format(format, c.Converted, c.Total, c.Refused, c.Failed));
+        return;
+    }
     const char* format =
-        stopped
-            ? ::ngettext("stopped: %1$d of %2$d file converted, %3$d refused, %4$d failed",
-                         "stopped: %1$d of %2$d files converted, %3$d refused, %4$d failed", count)
-            : ::ngettext("%1$d of %2$d file converted, %3$d refused, %4$d failed",
-                         "%1$d of %2$d files converted, %3$d refused, %4$d failed", count);
-    Tell({}, Format(format, converted, total, refused, failed));
+        stopped ? ::ngettext(
+                      "stopped: %1$d of %2$d file converted, %3$d unchanged, %4$d skipped, "
+                      "%5$d refused, %6$d failed",
+                      "stopped: %1$d of %2$d files converted, %3$d unchanged, %4$d "
+                      "skipped, %5$d refused, %6$d failed",
+                      count)
+                : ::ngettext(
+                      "%1$d of %2$d file converted, %3$d unchanged, %4$d skipped, %5$d "
+                      "refused, %6$d failed",
+                      "%1$d of %2$d files converted, %3$d unchanged, %4$d skipped, %5$d "
+                      "refused, %6$d failed",
+                      count);
+    Tell({}, Format(format, c.Converted, c.Total, c.Unchanged, c.Skipped, c.Refused, c.Failed));
 }
 
 // The files of --auto and --in-place, their counts, and the group their new files wait in.
@@ -50,8 +77,15 @@ public:
             }
             return;
         }
+        if (converted.Unchanged) {
+            ++FCounts.Unchanged;
+            return;
+        }
         CountEnd(converted.Status);
     }
+
+    // A file found in a folder and left alone quietly.
+    void CountSkipped() { ++FCounts.Skipped; }
 
     // The group's files take their places, unless a stop came first.
     void CommitGroup() {
@@ -100,17 +134,17 @@ public:
 
     int Finish() {
         CommitGroup();
-        Summarise(FCommand, static_cast<int>(FCommand.Files.size()) - FAgain, FConverted, FRefused,
-                  FFailed, FStopped);
+        FCounts.Total = static_cast<int>(FCommand.Files.size()) - FAgain;
+        Summarise(FCommand, FCounts, FStopped);
         return FStatus;
     }
 
 private:
     void CountEnd(int status) {
         FStatus = WorseStatus(FStatus, status);
-        FConverted += status == Done ? 1 : 0;
-        FRefused += status == Refused ? 1 : 0;
-        FFailed += status == FileError ? 1 : 0;
+        FCounts.Converted += status == Done ? 1 : 0;
+        FCounts.Refused += status == Refused ? 1 : 0;
+        FCounts.Failed += status == FileError ? 1 : 0;
         FStopped = FStopped || status > FileError;
     }
 
@@ -118,9 +152,7 @@ private:
     TReplacementGroup FGroup;
     std::vector<TConversionTask> FWaiting;  // by their tags in the group
     int FStatus = Done;
-    int FConverted = 0;
-    int FRefused = 0;
-    int FFailed = 0;
+    TBatchCounts FCounts;
     int FAgain = 0;
     bool FStopped = false;
 };
@@ -174,6 +206,7 @@ int ConvertEach(const TCommandLine& command) {
         TConversionTask task;
         task.Input = file;
         task.Prefix = Shown(file, STDERR_FILENO);
+        task.Target = CommandTarget(command);
         task.OutputTo = inPlace ? TOutputTo::ReplacedInput : TOutputTo::NewNamedFile;
         if (!inPlace && !file.Standard) {
             task.Output = {DeriveOutputName(file.Name), false};

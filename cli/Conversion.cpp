@@ -49,7 +49,7 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
     TTerminalHost host({
         .InputName = task.Input.Name,
         .OutputName = task.Output.Name,
-        .Style = command.Style,
+        .Style = task.Target.Style,
         .AssumeYes = command.AssumeYes,
         // The terminal's input is the data when the input is standard input.
         .CanAsk = IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO) && !task.Input.Standard,
@@ -68,6 +68,11 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
         .WholeCharacters = WholeCharacters(command).Characters,
         .FindCharacters = WholeCharacters(command).FindCharacters,
         .Columns = command.Columns,
+        .FoldWidth = task.Target.Width,
+        .OwnStyle = task.Target.OwnStyle,
+        .FinalLineBreak = task.Target.FinalLineBreak,
+        .Mark = task.Target.Mark,
+        .LeaveUnchanged = task.OutputTo == TOutputTo::ReplacedInput,
         .TextOnly = whole && !command.Force,
         .Preserve = command.Preserve,
         // An output of --auto that the user agreed to replace is replaced, its other names
@@ -109,6 +114,10 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
             return {TellLeftAlone(task, outcome)};
         case TRunEnd::Converted:
             return {Done, true};
+        case TRunEnd::Unchanged:
+            WarnOfInvalidBytes(task.Named(TFileRole::Input), outcome.Characters,
+                               outcome.InvalidBytes);
+            return {.Status = Done, .Unchanged = true};
         case TRunEnd::Completed:
             break;
     }

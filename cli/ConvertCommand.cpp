@@ -28,6 +28,7 @@ int ConvertOne(const TCommandLine& command) {
     }
     task.OutputTo = task.Output.Standard ? TOutputTo::StandardOutput : TOutputTo::NamedFile;
     task.Single = true;
+    task.Target = CommandTarget(command);
     if (!task.Input.Standard) {
         task.Prefix = Shown(task.Input, STDERR_FILENO);  // every message names its file
     }

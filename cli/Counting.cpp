@@ -13,7 +13,8 @@ namespace {
 // --info tells what each text is; --check only whether a conversion would change it.
 TCountSettings CountSettings(const TCommandLine& command, bool describe) {
     const TCharacterChoice choice = WholeCharacters(command);
-    return {choice.Characters, choice.FindCharacters, command.Columns, describe};
+    return {choice.Characters, choice.FindCharacters, command.Columns, describe,
+            FoldWidthOf(command)};
 }
 
 }  // namespace

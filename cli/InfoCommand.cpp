@@ -21,8 +21,8 @@ int InfoEach(const TCommandLine& command) {
         const TLineBreakCounts& c = *counted.Counts;
         WarnOfInvalidBytes(MessagePrefix(file), c.Characters, c.InvalidBytes);
         std::cout << Shown(file, STDOUT_FILENO) << " crlf=" << c.CrLf << " lf=" << c.Lf
-                  << " cr=" << c.Cr << " lines=" << c.Lines << " longest=" << c.Longest
-                  << " over80=" << c.Over80;
+                  << " cr=" << c.Cr << " lines=" << c.Lines << " longest=" << c.Longest << " over"
+                  << FoldWidthOf(command) << '=' << c.OverWidth;
         if (c.EndMarkAt) {
             std::cout << " eof=" << *c.EndMarkAt;
         }

@@ -32,13 +32,14 @@ TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings&
     std::optional<TLineBreakCounter> utf8;
     std::optional<TLineBreakCounter> shiftJis;
     if (!settings.Characters) {
-        bytes.emplace(std::nullopt, BlockSize);
+        bytes.emplace(std::nullopt, BlockSize, false, ChosenKernel(), settings.Width);
     }
     if (settings.Characters == TCharacterSet::Utf8 || settings.FindCharacters) {
-        utf8.emplace(TCharacterSet::Utf8, BlockSize, settings.Columns);
+        utf8.emplace(TCharacterSet::Utf8, BlockSize, settings.Columns, ChosenKernel(),
+                     settings.Width);
     }
     if (settings.Characters == TCharacterSet::ShiftJis || settings.FindCharacters) {
-        shiftJis.emplace(TCharacterSet::ShiftJis, BlockSize);
+        shiftJis.emplace(TCharacterSet::ShiftJis, BlockSize, false, ChosenKernel(), settings.Width);
     }
     const TBlockBuffer block(BlockSize, 0);
     for (;;) {

@@ -5,6 +5,7 @@
 
 #include "core/convert/LineBreakCounts.h"
 #include "core/text/CharacterRules.h"
+#include "core/text/FoldWidth.h"
 
 namespace kalvento {
 
@@ -15,6 +16,7 @@ struct TCountSettings {
     bool FindCharacters = false;
     bool Columns = false;
     bool DescribeText = false;  // tell what the text is (Ascii, Encoding, Utf8Mark), or leave it
+    int Width = FoldWidth;      // what OverWidth and Split count against; 0: no fold
 };
 
 // The counts of a named file or of standard input, read to its end; a pipe, a terminal or a
