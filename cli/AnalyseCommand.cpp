@@ -1,6 +1,7 @@
 #include "cli/Actions.h"
 #include "cli/Commands.h"
 #include "cli/Conversion.h"
+#include "cli/Counting.h"
 #include "cli/Messages.h"
 #include "core/actions/LineBreakAnalysis.h"
 
@@ -15,6 +16,20 @@ int AnalyseEach(const TCommandLine& command) {
             TAnalysisOutcome analysis;
             if (file.Standard) {
                 analysis = AnalyseStandardInput();
+            } else if (file.Found) {
+                // A file found in a folder: skipped quietly where -i would leave it alone for
+                // its bytes, looked at by this user's and root's links alone.
+                const TFoundFileCounts found = CountFoundFile(file.Name, {});
+                if (found.LeftAlone && LeftAloneForItsBytes(*found.LeftAlone)) {
+                    continue;
+                }
+                if (found.LeftAlone) {
+                    Tell(prefix, _("leads through a symbolic link of another user, which is not "
+                                   "followed; left as it was"));
+                    status = WorseStatus(status, Refused);
+                    continue;
+                }
+                analysis = AnalyseInputFile(file.Name);
             } else {
                 analysis = AnalyseInputFile(file.Name);
             }

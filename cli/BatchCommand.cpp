@@ -81,6 +81,10 @@ public:
             ++FCounts.Unchanged;
             return;
         }
+        if (converted.Skipped) {
+            ++FCounts.Skipped;
+            return;
+        }
         CountEnd(converted.Status);
     }
 

@@ -15,6 +15,7 @@ enum class TAction { Convert, Auto, InPlace, Analyse, Name, Info, Check, Help, V
 struct TFileArgument {
     std::string Name = {};
     bool Standard = false;
+    bool Found = false;  // found in a folder by --recursive, not named on the command line
 
     friend bool operator==(const TFileArgument&, const TFileArgument&) = default;
 };

@@ -17,7 +17,7 @@ std::string MessagePrefix(const TFileArgument& file) {
 }
 
 void PrintResult(const TCommandLine& command, const TFileArgument& file, const std::string& text) {
-    if (command.Files.size() > 1) {
+    if (command.Files.size() > 1 || command.Recursive) {
         std::cout << Shown(file, STDOUT_FILENO) << ": ";
     }
     std::cout << text << '\n';

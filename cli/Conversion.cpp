@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/Actions.h"
+#include "cli/Counting.h"
 #include "cli/OutcomeMessages.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalHost.h"
@@ -111,6 +112,9 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
             Tell(task.Prefix, _("conversion stopped"));
             return {StoppedStatus()};
         case TRunEnd::LeftAlone:
+            if (task.Input.Found && LeftAloneForItsBytes(*outcome.LeftAlone)) {
+                return {.Status = Done, .Skipped = true};
+            }
             return {TellLeftAlone(task, outcome)};
         case TRunEnd::Converted:
             return {Done, true};

@@ -55,6 +55,7 @@ struct TConverted {
     bool WaitsForItsGroup = false;
     std::optional<EInOutError> Failure = {};
     bool Unchanged = false;  // in place, the file was already what the conversion makes
+    bool Skipped = false;    // found in a folder and left alone quietly
 };
 
 // The characters --whole-characters keeps whole: those of --encoding, else those found in each

@@ -19,6 +19,12 @@ TCountSettings CountSettings(const TCommandLine& command, bool describe) {
 
 }  // namespace
 
+bool LeftAloneForItsBytes(TLeftAlone reason) noexcept {
+    return reason == TLeftAlone::NulBytes || reason == TLeftAlone::Utf16 ||
+           reason == TLeftAlone::Utf32 || reason == TLeftAlone::DataAfterEndMark ||
+           reason == TLeftAlone::NotAPlainFile;
+}
+
 TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
                    const std::string& prefix, bool describe) {
     try {
@@ -28,6 +34,19 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
         if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
             Tell(prefix, RefusalMessage(*refusal, file.Name));
             return {std::nullopt, StatusOf(*refusal)};
+        }
+        if (file.Found) {
+            const TFoundFileCounts found =
+                CountFoundFile(file.Name, CountSettings(command, describe));
+            if (found.LeftAlone && LeftAloneForItsBytes(*found.LeftAlone)) {
+                return {.Skipped = true};
+            }
+            if (found.LeftAlone) {
+                Tell(prefix, _("leads through a symbolic link of another user, which is not "
+                               "followed; left as it was"));
+                return {.Status = Refused};
+            }
+            return {found.Counts, Done};
         }
         return {CountLineBreaks(file.Name, CountSettings(command, describe)), Done};
     } catch (const EInOutError& failure) {

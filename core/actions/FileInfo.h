@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/convert/LineBreakCounts.h"
+#include "core/replace/LeftAlone.h"
 #include "core/text/CharacterRules.h"
 #include "core/text/FoldWidth.h"
 
@@ -23,5 +24,14 @@ struct TCountSettings {
 // socket is waited on until its writer ends it, as a conversion waits. Raises EInOutError.
 TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& settings);
 TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings);
+
+// The counts of a file found in a folder, reached by the links of this user and of root alone
+// and counted only where it is a plain file that a conversion in place would not leave alone
+// for its bytes: else why it is left alone, and no counts.
+struct TFoundFileCounts {
+    std::optional<TLineBreakCounts> Counts;
+    std::optional<TLeftAlone> LeftAlone;
+};
+TFoundFileCounts CountFoundFile(std::string_view name, const TCountSettings& settings);
 
 }  // namespace kalvento
