@@ -9,6 +9,7 @@
 #include "cli/Conversion.h"
 #include "cli/Messages.h"
 #include "cli/OutcomeMessages.h"
+#include "cli/Rules.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
 #include "core/actions/InputFileCheck.h"
@@ -201,7 +202,12 @@ int ConvertEach(const TCommandLine& command) {
     }
     TBatch batch(command);
     TRunInputs named;
-    for (const TFileArgument& file : command.Files) {
+    std::optional<TRules> rules;
+    if (command.Rules) {
+        rules.emplace(command, command.Files);
+    }
+    for (std::size_t index = 0; index < command.Files.size(); ++index) {
+        const TFileArgument& file = command.Files[index];
         // A file given under several names is converted once, under the first.
         if (!file.Standard && named.NamesAFileAgain(file.Name)) {
             batch.CountAgain();
@@ -211,6 +217,19 @@ int ConvertEach(const TCommandLine& command) {
         task.Input = file;
         task.Prefix = Shown(file, STDERR_FILENO);
         task.Target = CommandTarget(command);
+        if (rules) {
+            const TRuledTarget ruled = rules->TargetOf(index);
+            if (ruled.Problem) {
+                Tell(task.Prefix, *ruled.Problem);
+                batch.Count(std::move(task), {FileError});
+                continue;
+            }
+            if (ruled.LeaveAlone) {
+                batch.CountSkipped();  // git takes it as binary: no refusal
+                continue;
+            }
+            task.Target = ruled.Target;
+        }
         task.OutputTo = inPlace ? TOutputTo::ReplacedInput : TOutputTo::NewNamedFile;
         if (!inPlace && !file.Standard) {
             task.Output = {DeriveOutputName(file.Name), false};

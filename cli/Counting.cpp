@@ -11,10 +11,11 @@ namespace kalvento::cli {
 namespace {
 
 // --info tells what each text is; --check only whether a conversion would change it.
-TCountSettings CountSettings(const TCommandLine& command, bool describe) {
+TCountSettings CountSettings(const TCommandLine& command, bool describe,
+                             const TReportSettings& report) {
     const TCharacterChoice choice = WholeCharacters(command);
-    return {choice.Characters, choice.FindCharacters, command.Columns, describe,
-            FoldWidthOf(command)};
+    return {choice.Characters,    choice.FindCharacters, command.Columns, describe,
+            FoldWidthOf(command), report.Places,         report.Limit};
 }
 
 }  // namespace
@@ -26,10 +27,10 @@ bool LeftAloneForItsBytes(TLeftAlone reason) noexcept {
 }
 
 TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
-                   const std::string& prefix, bool describe) {
+                   const std::string& prefix, bool describe, const TReportSettings& report) {
     try {
         if (file.Standard) {
-            return {CountStandardInputLineBreaks(CountSettings(command, describe)), Done};
+            return {CountStandardInputLineBreaks(CountSettings(command, describe, report)), Done};
         }
         if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
             Tell(prefix, RefusalMessage(*refusal, file.Name));
@@ -37,7 +38,7 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
         }
         if (file.Found) {
             const TFoundFileCounts found =
-                CountFoundFile(file.Name, CountSettings(command, describe));
+                CountFoundFile(file.Name, CountSettings(command, describe, report));
             if (found.LeftAlone && LeftAloneForItsBytes(*found.LeftAlone)) {
                 return {.Skipped = true};
             }
@@ -48,7 +49,7 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
             }
             return {found.Counts, Done};
         }
-        return {CountLineBreaks(file.Name, CountSettings(command, describe)), Done};
+        return {CountLineBreaks(file.Name, CountSettings(command, describe, report)), Done};
     } catch (const EInOutError& failure) {
         Tell(prefix, FileErrorMessage(failure));
         return {std::nullopt, FileError};

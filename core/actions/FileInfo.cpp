@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "core/convert/EncodingScan.h"
+#include "core/convert/GitTextGuess.h"
 #include "core/file/FileErrors.h"
 #include "core/file/LockedOpen.h"
 #include "core/replace/OutputFile.h"
@@ -45,6 +46,11 @@ TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings&
     }
     if (settings.Characters == TCharacterSet::ShiftJis || settings.FindCharacters) {
         shiftJis.emplace(TCharacterSet::ShiftJis, BlockSize, false, ChosenKernel(), settings.Width);
+    }
+    for (std::optional<TLineBreakCounter>* counter : {&bytes, &utf8, &shiftJis}) {
+        if (*counter && settings.ReportPlaces > 0) {
+            (*counter)->ReportPlaces(settings.ReportPlaces, settings.LineLimit);
+        }
     }
     const TBlockBuffer block(BlockSize, 0);
     for (;;) {
@@ -139,6 +145,32 @@ TFoundFileCounts CountFoundFile(std::string_view name, const TCountSettings& set
         found.Counts.reset();
     }
     return found;
+}
+
+std::optional<bool> GitTakesAsBinary(std::string_view name) {
+    try {
+        std::variant<TFileDescriptor, TLeftAlone> opened =
+            OpenInputFile(name, TLinkTrust::OwnAndSystem);
+        const TFileDescriptor* file = std::get_if<TFileDescriptor>(&opened);
+        if (file == nullptr) {
+            return std::nullopt;
+        }
+        TGitTextGuess guess;
+        const TBlockBuffer block(64 * 1024, 0);
+        for (;;) {
+            const long count =
+                ReadSome(file->Get(), const_cast<std::uint8_t*>(block.Data()), block.BlockSize());
+            if (count < 0) {
+                return std::nullopt;
+            }
+            if (count == 0) {
+                return guess.Binary();
+            }
+            guess.Look(block.Data(), static_cast<std::size_t>(count));
+        }
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    }
 }
 
 TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings) {

@@ -18,6 +18,10 @@ struct TCountSettings {
     bool Columns = false;
     bool DescribeText = false;  // tell what the text is (Ascii, Encoding, Utf8Mark), or leave it
     int Width = FoldWidth;      // what OverWidth and Split count against; 0: no fold
+    // Where the first few lines of each kind are (TLinePlaces), and the limit they are
+    // measured against too.
+    std::size_t ReportPlaces = 0;
+    int LineLimit = 0;
 };
 
 // The counts of a named file or of standard input, read to its end; a pipe, a terminal or a
@@ -33,5 +37,9 @@ struct TFoundFileCounts {
     std::optional<TLeftAlone> LeftAlone;
 };
 TFoundFileCounts CountFoundFile(std::string_view name, const TCountSettings& settings);
+
+// Whether git, deciding for itself (text=auto), would take the named file as binary, reached by
+// the links of this user and of root alone; none where it cannot be read.
+std::optional<bool> GitTakesAsBinary(std::string_view name);
 
 }  // namespace kalvento

@@ -146,6 +146,15 @@ void TLineBreakCounter::EndLine() noexcept {
                     static_cast<std::size_t>(length);
         }
         FCounts.Folded += alone ? 0 : 1;
+        if (!alone && FCounts.Places.OverWidth.size() < FPlacesMost) {
+            FCounts.Places.OverWidth.emplace_back(FCounts.Lines, length);
+        }
+    }
+    if (FLimit > 0 && length > FLimit) {
+        ++FCounts.Places.OverLimitCount;
+        if (FCounts.Places.OverLimit.size() < FPlacesMost) {
+            FCounts.Places.OverLimit.emplace_back(FCounts.Lines, length);
+        }
     }
     FLineHeadSize = 0;
     FTakingColumns = 0;
@@ -194,6 +203,9 @@ void TLineBreakCounter::CountRange(const std::uint8_t* begin, const std::uint8_t
             if (FCounts.FirstCrLine == 0) {
                 FCounts.FirstCrLine = FCounts.Lines;  // until an LF makes it CR LF
             }
+            if (FCounts.Places.Cr.size() < FPlacesMost) {
+                FCounts.Places.Cr.push_back(FCounts.Lines);
+            }
             FAfterCarriageReturn = true;
             ++next;
             continue;
@@ -208,11 +220,23 @@ void TLineBreakCounter::CountRange(const std::uint8_t* begin, const std::uint8_t
                 if (FCounts.FirstCrLfLine == 0) {
                     FCounts.FirstCrLfLine = FCounts.Lines;
                 }
+                if (FPlacesMost > 0) {
+                    std::vector<std::int64_t>& lone = FCounts.Places.Cr;
+                    if (!lone.empty() && lone.back() == FCounts.Lines) {
+                        lone.pop_back();  // that CR was no lone one
+                    }
+                    if (FCounts.Places.CrLf.size() < FPlacesMost) {
+                        FCounts.Places.CrLf.push_back(FCounts.Lines);
+                    }
+                }
             } else {
                 EndLine();
                 ++FCounts.Lf;
                 if (FCounts.FirstLfLine == 0) {
                     FCounts.FirstLfLine = FCounts.Lines;
+                }
+                if (FCounts.Places.Lf.size() < FPlacesMost) {
+                    FCounts.Places.Lf.push_back(FCounts.Lines);
                 }
             }
             ++next;
@@ -223,6 +247,7 @@ void TLineBreakCounter::CountRange(const std::uint8_t* begin, const std::uint8_t
         const auto length = static_cast<std::size_t>(stretchEnd - next);
         if (!FCounts.EndMarkAt) {
             if (const void* mark = std::memchr(next, EndMark, length)) {
+                FCounts.EndMarkLine = FCounts.Lines + 1;
                 FCounts.EndMarkAt = FOffset + (static_cast<const std::uint8_t*>(mark) - begin);
             }
         }

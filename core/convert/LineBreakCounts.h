@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/kernels/LineBreakSearch.h"
 #include "core/text/CharacterRules.h"
@@ -12,6 +14,20 @@
 #include "core/text/TextEnds.h"
 
 namespace kalvento {
+
+// Where a text's lines are, for a report that names them: the first few lines (1 for the first)
+// ended by each line break, the first few longer than the width and than a limit, with their
+// lengths, and how many are longer than the limit. Empty unless asked for.
+struct TLinePlaces {
+    std::vector<std::int64_t> CrLf = {};
+    std::vector<std::int64_t> Lf = {};
+    std::vector<std::int64_t> Cr = {};
+    std::vector<std::pair<std::int64_t, std::int64_t>> OverWidth = {};  // line, length
+    std::vector<std::pair<std::int64_t, std::int64_t>> OverLimit = {};
+    std::int64_t OverLimitCount = 0;
+
+    friend bool operator==(const TLinePlaces&, const TLinePlaces&) = default;
+};
 
 // What a whole file holds, by the converter's rules: CR LF is one line break, a CR or an LF
 // alone another, an LF after an LF a line break of its own. Every byte counts, those after a
@@ -35,6 +51,8 @@ struct TLineBreakCounts {
     std::int64_t FirstCrLine = 0;
     // Whether the first bytes are a UTF-8 byte-order mark (whatever else is asked).
     bool StartsWithUtf8Mark = false;
+    std::int64_t EndMarkLine = 0;  // the line the first Ctrl+Z stands on
+    TLinePlaces Places = {};
 
     // Where asked, what the text up to its first Ctrl+Z is: ASCII, else valid UTF-8, else valid
     // Shift-JIS, else neither (none); and whether it begins with a UTF-8 byte-order mark.
@@ -91,6 +109,12 @@ public:
     // The counts so far, of every byte but the last few, which wait for the bytes behind them:
     // enough to see early that a conversion would change the text.
     const TLineBreakCounts& SoFar() const noexcept { return FCounts; }
+    // Notes where the first `most` lines of each kind are, and counts the lines longer than
+    // the limit too (0: none).
+    void ReportPlaces(std::size_t most, int limit) noexcept {
+        FPlacesMost = most;
+        FLimit = limit;
+    }
     // The end of the file, and the counts.
     TLineBreakCounts Finish();
 
@@ -133,6 +157,8 @@ private:
     bool FLeadRunOdd = false;     // Shift-JIS: as the converter keeps it
     // Folding by characters: the line's first bytes (a byte-order mark's and one character's),
     // and by columns how many of its characters take any (two at most: enough to fold).
+    std::size_t FPlacesMost = 0;
+    std::int64_t FLimit = 0;
     std::uint8_t FLineHead[7] = {};
     std::size_t FLineHeadSize = 0;
     int FTakingColumns = 0;

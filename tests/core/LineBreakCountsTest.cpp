@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "ab\x1A"
                    "cd\r\n",
                    std::nullopt,
-                   {.CrLf = 1, .Lines = 1, .Longest = 5, .EndMarkAt = 2, .FirstCrLfLine = 1}},
+                   {.CrLf = 1,
+                    .Lines = 1,
+                    .Longest = 5,
+                    .EndMarkAt = 2,
+                    .FirstCrLfLine = 1,
+                    .EndMarkLine = 1}},
         TCountCase{
             "Utf8SplitAtTwoOfThreeFolds",
             [] {

@@ -77,6 +77,7 @@ TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\x1A' && !counts.EndMarkAt) {
             counts.EndMarkAt = static_cast<std::int64_t>(i);
+            counts.EndMarkLine = static_cast<std::int64_t>(lines.size()) + 1;
         }
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             ++counts.CrLf;
