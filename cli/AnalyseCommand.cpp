@@ -3,6 +3,7 @@
 #include "cli/Conversion.h"
 #include "cli/Counting.h"
 #include "cli/Messages.h"
+#include "cli/ParallelRuns.h"
 #include "core/actions/LineBreakAnalysis.h"
 
 namespace kalvento::cli {
@@ -10,7 +11,8 @@ namespace kalvento::cli {
 // --analyse: each FILE's verdict; "-" analyses what standard input holds first.
 int AnalyseEach(const TCommandLine& command) {
     int status = Done;
-    for (const TFileArgument& file : command.Files) {
+    const auto analyseOne = [&](std::size_t i) -> int {
+        const TFileArgument& file = command.Files[i];
         const std::string prefix = MessagePrefix(file);
         try {
             TAnalysisOutcome analysis;
@@ -21,13 +23,12 @@ int AnalyseEach(const TCommandLine& command) {
                 // its bytes, looked at by this user's and root's links alone.
                 const TFoundFileCounts found = CountFoundFile(file.Name, {});
                 if (found.LeftAlone && LeftAloneForItsBytes(*found.LeftAlone)) {
-                    continue;
+                    return Done;
                 }
                 if (found.LeftAlone) {
                     Tell(prefix, _("leads through a symbolic link of another user, which is not "
                                    "followed; left as it was"));
-                    status = WorseStatus(status, Refused);
-                    continue;
+                    return Refused;
                 }
                 analysis = AnalyseInputFile(file.Name);
             } else {
@@ -35,15 +36,21 @@ int AnalyseEach(const TCommandLine& command) {
             }
             if (analysis.Refusal) {
                 Tell(prefix, RefusalMessage(*analysis.Refusal, file.Name));
-                status = WorseStatus(status, StatusOf(*analysis.Refusal));
-                continue;
+                return StatusOf(*analysis.Refusal);
             }
             PrintResult(command, file, VerdictText(analysis.Verdict));
         } catch (const EInOutError& failure) {
             Tell(prefix, FileErrorMessage(failure));
-            status = WorseStatus(status, FileError);
+            return FileError;
         }
-    }
+        return Done;
+    };
+    RunInOrder<int>(command.Files.size(), JobsOf(command), analyseOne,
+                    [&](std::size_t, int& fileStatus, const TOutputCapture::TRecord& record) {
+                        record.Replay();
+                        status = WorseStatus(status, fileStatus);
+                        return true;
+                    });
     return status;
 }
 

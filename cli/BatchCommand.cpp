@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/Actions.h"
@@ -9,6 +11,7 @@
 #include "cli/Conversion.h"
 #include "cli/Messages.h"
 #include "cli/OutcomeMessages.h"
+#include "cli/ParallelRuns.h"
 #include "cli/Rules.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
@@ -123,7 +126,8 @@ public:
         FWaiting.clear();
     }
 
-    TGroupPlace NextPlace() { return {&FGroup, FWaiting.size()}; }
+    // The new file waiting in the other group joins this one, for the file counted next.
+    void Adopt(TReplacementGroup& waiting) { FGroup.TakeWaitingFrom(waiting, FWaiting.size()); }
     bool Stopped() const { return FStopped; }
     bool HoldsFiles() const { return !FGroup.Empty(); }
 
@@ -189,7 +193,21 @@ std::optional<TEarlyRefusal> RefusalBeforeTheRun(const TConversionTask& task,
 
 }  // namespace
 
-// --auto and --in-place: every FILE in turn, past the ones that fail, until a stop.
+// One FILE of --auto or --in-place, made ready and converted (on any thread): the file its name
+// leads to, how it ended before a run where it did, and the run's end with the new file that
+// waits, in a group of its own, to join the batch's.
+struct TPrepared {
+    TConversionTask Task = {};
+    std::optional<std::pair<dev_t, ino_t>> File = {};
+    std::optional<int> EarlyStatus = {};
+    bool Skipped = false;
+    TConverted Converted = {};
+    std::unique_ptr<TReplacementGroup> Waiting = {};
+};
+
+// --auto and --in-place: every FILE in turn, past the ones that fail, until a stop. Spread over
+// threads (-j), each file is converted on one, and this thread takes them in their order:
+// their messages, their counts and the group they join are those of one thread's run.
 int ConvertEach(const TCommandLine& command) {
     const bool inPlace = command.Action == TAction::InPlace;
     TRunInputs inputs;
@@ -206,27 +224,39 @@ int ConvertEach(const TCommandLine& command) {
     if (command.Rules) {
         rules.emplace(command, command.Files);
     }
-    for (std::size_t index = 0; index < command.Files.size(); ++index) {
+    // A question about an existing output is asked on the terminal, one at a time.
+    const bool mayAsk = !inPlace && !command.AssumeYes && ::isatty(STDIN_FILENO) == 1 &&
+                        ::isatty(STDERR_FILENO) == 1;
+    const int jobs = mayAsk ? 1 : JobsOf(command);
+    const bool beside = jobs > 1 && command.Files.size() > 1;
+    const auto sweep = std::make_shared<TFolderSweep>();
+    const auto convert = [&](TConversionTask& task) {
+        auto waiting = std::make_unique<TReplacementGroup>();
+        waiting->ShareSweep(sweep);
+        TConverted converted = RunOne(command, task, {waiting.get(), 0});
+        return std::make_pair(std::move(converted), std::move(waiting));
+    };
+    const auto prepare = [&](std::size_t index) {
+        TPrepared prepared;
         const TFileArgument& file = command.Files[index];
-        // A file given under several names is converted once, under the first.
-        if (!file.Standard && named.NamesAFileAgain(file.Name)) {
-            batch.CountAgain();
-            continue;
+        if (!file.Standard) {
+            prepared.File = TRunInputs::FileNamed(file.Name);
         }
-        TConversionTask task;
+        TConversionTask& task = prepared.Task;
         task.Input = file;
         task.Prefix = Shown(file, STDERR_FILENO);
         task.Target = CommandTarget(command);
+        task.Beside = beside;
         if (rules) {
             const TRuledTarget ruled = rules->TargetOf(index);
             if (ruled.Problem) {
                 Tell(task.Prefix, *ruled.Problem);
-                batch.Count(std::move(task), {FileError});
-                continue;
+                prepared.EarlyStatus = FileError;
+                return prepared;
             }
             if (ruled.LeaveAlone) {
-                batch.CountSkipped();  // git takes it as binary: no refusal
-                continue;
+                prepared.Skipped = true;  // git takes it as binary: no refusal
+                return prepared;
             }
             task.Target = ruled.Target;
         }
@@ -236,26 +266,48 @@ int ConvertEach(const TCommandLine& command) {
         }
         if (const std::optional<TEarlyRefusal> refusal = RefusalBeforeTheRun(task, inputs)) {
             Tell(task.Prefix, refusal->Text);
-            batch.Count(std::move(task), {refusal->Status});
-            continue;
+            prepared.EarlyStatus = refusal->Status;
+            return prepared;
         }
-        TConverted converted = RunOne(command, task, batch.NextPlace());
+        std::tie(prepared.Converted, prepared.Waiting) = convert(task);
+        return prepared;
+    };
+    const auto take = [&](std::size_t, TPrepared& prepared, const TOutputCapture::TRecord& record) {
+        // A file given under several names is converted once, under the first: what was done
+        // under another goes unsaid and undone.
+        if (prepared.File && named.NamedAgain(*prepared.File)) {
+            batch.CountAgain();
+            return true;
+        }
+        record.Replay();
+        TConversionTask& task = prepared.Task;
+        if (prepared.Skipped) {
+            batch.CountSkipped();
+            return true;
+        }
+        if (prepared.EarlyStatus) {
+            batch.Count(std::move(task), {*prepared.EarlyStatus});
+            return true;
+        }
+        TConverted& converted = prepared.Converted;
         if (converted.Failure && ShortOfRoom(*converted.Failure) && batch.HoldsFiles()) {
             // The waiting group holds descriptors and room: it takes its places and gives them
             // back, and this file is tried again, with smaller groups from now on.
             batch.CommitSmaller();
             if (!batch.Stopped()) {
-                converted = RunOne(command, task, batch.NextPlace());
+                std::tie(converted, prepared.Waiting) = convert(task);
             }
+        }
+        if (converted.WaitsForItsGroup) {
+            batch.Adopt(*prepared.Waiting);
         }
         if (converted.Failure) {
             TellFailure(task, *converted.Failure);
         }
         batch.Count(std::move(task), converted);
-        if (batch.Stopped()) {
-            break;
-        }
-    }
+        return !batch.Stopped();
+    };
+    RunInOrder<TPrepared>(command.Files.size(), jobs, prepare, take);
     return batch.Finish();
 }
 

@@ -7,6 +7,8 @@
 #include "cli/Commands.h"
 #include "cli/Counting.h"
 #include "cli/Messages.h"
+#include "cli/OutputCapture.h"
+#include "cli/ParallelRuns.h"
 #include "cli/Rules.h"
 
 namespace kalvento::cli {
@@ -19,18 +21,18 @@ int CheckEach(const TCommandLine& command) {
     if (command.Rules) {
         rules.emplace(command, command.Files);
     }
-    for (std::size_t i = 0; i < command.Files.size(); ++i) {
+    const auto checkOne = [&](std::size_t i) -> int {
+        int fileStatus = Done;
         const TFileArgument& file = command.Files[i];
         TRuledTarget ruled;
         if (rules) {
             ruled = rules->TargetOf(i);
             if (ruled.Problem) {
                 Tell(MessagePrefix(file), *ruled.Problem);
-                status = WorseStatus(status, FileError);
-                continue;
+                return FileError;
             }
             if (ruled.LeaveAlone) {
-                continue;  // git takes it as binary
+                return Done;  // git takes it as binary
             }
         } else {
             ruled.Target = CommandTarget(command);
@@ -39,22 +41,29 @@ int CheckEach(const TCommandLine& command) {
             command, file, MessagePrefix(file), ruled.Target.Mark == TByteOrderMark::Add,
             command.Verbose ? TReportSettings{PlacesReported, ruled.MaxLineLength.value_or(0)}
                             : TReportSettings{});
-        status = WorseStatus(status, counted.Status);
+        fileStatus = WorseStatus(fileStatus, counted.Status);
         if (!counted.Counts) {
-            continue;
+            return fileStatus;
         }
         WarnOfInvalidBytes(MessagePrefix(file), counted.Counts->Characters,
                            counted.Counts->InvalidBytes);
         const TCheckVerdict verdict = CheckAgainst(*counted.Counts, ruled.Target);
         if (verdict.WouldChange) {
-            std::cout << Shown(file, STDOUT_FILENO) << '\n';
-            status = WorseStatus(status, Refused);
+            Results() << Shown(file, STDOUT_FILENO) << '\n';
+            fileStatus = WorseStatus(fileStatus, Refused);
         }
         if (command.Verbose) {
-            std::cout << std::flush;
+            Results() << std::flush;
             ReportPlaces(file, *counted.Counts, ruled, verdict, command.Columns);
         }
-    }
+        return fileStatus;
+    };
+    RunInOrder<int>(command.Files.size(), JobsOf(command), checkOne,
+                    [&](std::size_t, int& fileStatus, const TOutputCapture::TRecord& record) {
+                        record.Replay();
+                        status = WorseStatus(status, fileStatus);
+                        return true;
+                    });
     return status;
 }
 

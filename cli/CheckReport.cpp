@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Messages.h"
+#include "cli/OutputCapture.h"
 
 namespace kalvento::cli {
 
@@ -144,7 +145,7 @@ void ReportPlaces(const TFileArgument& file, const TLineBreakCounts& counts,
                         static_cast<long long>(more), *ruled.MaxLineLength));
         }
     }
-    std::cerr << report << std::flush;
+    Errors() << report << std::flush;
 }
 
 }  // namespace kalvento::cli

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "cli/OutputCapture.h"
 #include "cli/TerminalText.h"
 
 namespace kalvento::cli {
@@ -18,9 +19,9 @@ std::string MessagePrefix(const TFileArgument& file) {
 
 void PrintResult(const TCommandLine& command, const TFileArgument& file, const std::string& text) {
     if (command.Files.size() > 1 || command.Recursive) {
-        std::cout << Shown(file, STDOUT_FILENO) << ": ";
+        Results() << Shown(file, STDOUT_FILENO) << ": ";
     }
-    std::cout << text << '\n';
+    Results() << text << '\n';
 }
 
 }  // namespace kalvento::cli

@@ -54,7 +54,7 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
         .AssumeYes = command.AssumeYes,
         // The terminal's input is the data when the input is standard input.
         .CanAsk = IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO) && !task.Input.Standard,
-        .ShowsProgress = IsTerminal(STDERR_FILENO) && !toStandardOutput,
+        .ShowsProgress = IsTerminal(STDERR_FILENO) && !toStandardOutput && !task.Beside,
         .ProgressLabel = task.Prefix.empty() || task.Single ? _("converting") : task.Prefix,
         // INPUT OUTPUT where both are texts: perhaps two files were meant to be converted.
         .ReplaceHint = task.OutputGiven && !command.Quiet && !task.Output.Standard &&

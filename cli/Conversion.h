@@ -29,6 +29,7 @@ struct TConversionTask {
     bool OutputGiven = false;  // INPUT OUTPUT, both names on the command line
     bool Single = false;       // INPUT [OUTPUT]: one file, no batch
     TFileTarget Target = {};   // what the conversion makes of it
+    bool Beside = false;       // converted beside others (-j): no progress bar of its own
 
     // The file a message about a failure or a refusal names: the one it concerns.
     std::string Named(TFileRole role) const {

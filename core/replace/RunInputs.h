@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,6 +25,11 @@ public:
     // Whether the name leads to a file that an earlier name of this run led to: the same file
     // under another name (./a.txt, a link, a hard link), which is converted once. Notes it.
     bool NamesAFileAgain(std::string_view name);
+
+    // The same in two steps, the first of which may be taken on any thread: the file the name
+    // leads to, where it leads to one; then whether an earlier name led to it (noting it).
+    static std::optional<std::pair<dev_t, ino_t>> FileNamed(std::string_view name);
+    bool NamedAgain(const std::pair<dev_t, ino_t>& file);
 
 private:
     // A name as given and as its links lead, and the file it holds, where it holds one.
