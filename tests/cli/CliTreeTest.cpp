@@ -279,3 +279,47 @@ TEST(CliJobs, SeveralJobsDoWhatOneDoes) {
 
 }  // namespace
 }  // namespace kalvento
+
+namespace kalvento {
+namespace {
+
+// Root converting another user's tree: that user's links never lead a write out of it, a link
+// to a folder is never walked into, and the user's own files are converted as theirs.
+TEST(CliTreeAttack, AnotherUsersLinksLeadNowhere) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the tree to another user";
+    }
+    const TTempDir outside;
+    const std::string secret = outside.Write("secret.txt", "root's\r\nown\r\n");
+    std::filesystem::create_directory(outside.Path("folder"));
+    const std::string deep = outside.Write("folder/deep.txt", "deep\r\n");
+    const TTempDir tree;
+    tree.Write("mine.txt", "mine\r\n");
+    std::filesystem::create_directory(tree.Path("sub"));
+    tree.Write("sub/more.txt", "more\r\n");
+    std::filesystem::create_symlink(secret, tree.Path("sub/to-secret.txt"));
+    std::filesystem::create_symlink(outside.Path("folder"), tree.Path("to-folder"));
+    for (const std::string& name :
+         {tree.Path(), tree.Path("mine.txt"), tree.Path("sub"), tree.Path("sub/more.txt")}) {
+        ASSERT_EQ(::chown(name.c_str(), testing::AnotherUser, testing::AnotherUser), 0);
+    }
+    for (const std::string& name : {tree.Path("sub/to-secret.txt"), tree.Path("to-folder")}) {
+        ASSERT_EQ(::lchown(name.c_str(), testing::AnotherUser, testing::AnotherUser), 0);
+    }
+    const TProgramResult result = RunCli(tree, {"-i", "-r", "-t", "unix", "."}, TLanguage::English);
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    EXPECT_NE(result.Err.find("./sub/to-secret.txt: leads through a symbolic link of another "
+                              "user, which is not followed; left as it was"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_EQ(ReadBytes(secret), "root's\r\nown\r\n");
+    EXPECT_EQ(ReadBytes(deep), "deep\r\n");
+    EXPECT_EQ(ReadBytes(tree.Path("mine.txt")), "mine\n");
+    EXPECT_EQ(ReadBytes(tree.Path("sub/more.txt")), "more\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(tree.Path("mine.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, testing::AnotherUser);
+}
+
+}  // namespace
+}  // namespace kalvento
