@@ -307,7 +307,8 @@ int ConvertEach(const TCommandLine& command) {
         batch.Count(std::move(task), converted);
         return !batch.Stopped();
     };
-    RunInOrder<TPrepared>(command.Files.size(), jobs, prepare, take);
+    // Each converted file waiting for its turn holds three descriptors, as one in a group does.
+    RunInOrder<TPrepared>(command.Files.size(), jobs, prepare, take, TReplacementGroup::MostFiles);
     return batch.Finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -29,12 +30,13 @@ void LetSignalsThrough(const sigset_t& before) noexcept;
 // Runs work(i) for every i from 0 to count - 1, and hands each result with what it wrote to
 // take(i, result, record) on the calling thread, in the order of i, until take returns false.
 // On one job, each work runs on the calling thread just before its take, writing as it goes;
-// on more, the works run on that many threads, never more than a few ahead of the take, each
-// with its output kept for take to replay (or drop).
+// on more, the works run on that many threads, never more than `ahead` past the take (each
+// result may hold files open), each with its output kept for take to replay (or drop).
 template <class TResult>
 void RunInOrder(
     std::size_t count, int jobs, const std::function<TResult(std::size_t)>& work,
-    const std::function<bool(std::size_t, TResult&, const TOutputCapture::TRecord&)>& take) {
+    const std::function<bool(std::size_t, TResult&, const TOutputCapture::TRecord&)>& take,
+    std::size_t ahead = 256) {
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
             TResult result = work(i);
@@ -50,27 +52,40 @@ void RunInOrder(
         std::exception_ptr Failure;
         bool Done = false;
     };
+    // Files are claimed a few at a time and handed over a few at a time: a small file's check
+    // costs less than waking a thread.
+    const std::size_t chunk =
+        std::max<std::size_t>(1, std::min<std::size_t>(16, ahead / (2 * jobs)));
     std::vector<TSlot> slots(count);
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable resultReady;  // the calling thread waits on it
+    std::condition_variable roomFree;     // the workers do
     std::size_t next = 0;
     std::size_t taken = 0;
+    std::size_t awaited = 0;  // the slot the calling thread waits for
+    bool takerAsleep = false;
+    std::size_t workersAsleep = 0;
     bool quit = false;
-    const std::size_t ahead = 2 * static_cast<std::size_t>(jobs);
     const auto worker = [&] {
-        HoldSignalsOnThisThread();
+        std::vector<TSlot> done;
         for (;;) {
-            std::size_t i = 0;
+            std::size_t first = 0;
+            std::size_t last = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return quit || next >= count || next < taken + ahead; });
+                ++workersAsleep;
+                roomFree.wait(lock, [&] { return quit || next >= count || next < taken + ahead; });
+                --workersAsleep;
                 if (quit || next >= count) {
                     return;
                 }
-                i = next++;
+                first = next;
+                last = std::min({count, next + chunk, taken + ahead});
+                next = last;
             }
-            TSlot slot;
-            {
+            done.clear();
+            for (std::size_t i = first; i < last; ++i) {
+                TSlot slot;
                 TOutputCapture capture;
                 try {
                     slot.Result.emplace(work(i));
@@ -78,27 +93,36 @@ void RunInOrder(
                     slot.Failure = std::current_exception();
                 }
                 slot.Record = capture.Take();
+                slot.Done = true;
+                done.push_back(std::move(slot));
             }
-            slot.Done = true;
-            const std::lock_guard<std::mutex> lock(mutex);
-            slots[i] = std::move(slot);
-            changed.notify_all();
+            bool wake = false;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                for (std::size_t i = first; i < last; ++i) {
+                    slots[i] = std::move(done[i - first]);
+                }
+                wake = takerAsleep && awaited >= first && awaited < last;
+            }
+            if (wake) {
+                resultReady.notify_one();
+            }
         }
     };
     std::vector<std::thread> threads;
-    // The threads start with every signal held back, before a signal can reach them.
-    const sigset_t before = HoldSignalsOnThisThread();
     const auto stop = [&] {
         {
             const std::lock_guard<std::mutex> lock(mutex);
             quit = true;
         }
-        changed.notify_all();
+        roomFree.notify_all();
         for (std::thread& thread : threads) {
             thread.join();
         }
         threads.clear();
     };
+    // The threads start with every signal held back, before a signal can reach them.
+    const sigset_t before = HoldSignalsOnThisThread();
     try {
         for (int j = 0; j < jobs && static_cast<std::size_t>(j) < count; ++j) {
             threads.emplace_back(worker);
@@ -112,13 +136,22 @@ void RunInOrder(
     try {
         for (std::size_t i = 0; i < count; ++i) {
             TSlot slot;
+            bool freed = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return slots[i].Done; });
+                awaited = i;
+                takerAsleep = true;
+                resultReady.wait(lock, [&] { return slots[i].Done; });
+                takerAsleep = false;
                 slot = std::move(slots[i]);
+                slots[i] = TSlot{};
                 taken = i + 1;
+                // A worker that waits for room is woken once a whole chunk is free.
+                freed = workersAsleep > 0 && next < count && next + chunk <= taken + ahead;
             }
-            changed.notify_all();
+            if (freed) {
+                roomFree.notify_all();
+            }
             if (slot.Failure) {
                 std::rethrow_exception(slot.Failure);
             }
