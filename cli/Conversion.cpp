@@ -20,8 +20,12 @@ namespace kalvento::cli {
 
 namespace {
 
+// The standard streams stay what they are for the run: asked once, not once a file.
 bool IsTerminal(int descriptor) {
-    return ::isatty(descriptor) == 1;
+    static const bool standardTerminals[3] = {::isatty(0) == 1, ::isatty(1) == 1,
+                                              ::isatty(2) == 1};
+    return descriptor >= 0 && descriptor < 3 ? standardTerminals[descriptor]
+                                             : ::isatty(descriptor) == 1;
 }
 
 }  // namespace

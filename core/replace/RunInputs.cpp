@@ -54,11 +54,7 @@ std::optional<std::pair<dev_t, ino_t>> TRunInputs::FileNamed(std::string_view na
 }
 
 bool TRunInputs::NamedAgain(const std::pair<dev_t, ino_t>& file) {
-    if (std::find(FNamed.begin(), FNamed.end(), file) != FNamed.end()) {
-        return true;
-    }
-    FNamed.push_back(file);
-    return false;
+    return !FNamed.insert(file).second;
 }
 
 }  // namespace kalvento

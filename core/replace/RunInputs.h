@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -40,7 +41,7 @@ private:
     static TNames NamesOf(std::string_view name);
 
     TNames FInputs;
-    std::vector<std::pair<dev_t, ino_t>> FNamed;  // by NamesAFileAgain
+    std::set<std::pair<dev_t, ino_t>> FNamed;  // by NamesAFileAgain: a tree's worth of files
 };
 
 }  // namespace kalvento
