@@ -250,8 +250,7 @@ TRules::TRules(const TCommandLine& command, const std::vector<TFileArgument>& fi
             continue;
         }
         FAbsolute[i] = *real->second == "/" ? "/" + last : *real->second + "/" + last;
-        const std::optional<std::string> top =
-            GitInstalled() ? WorkTreeTop(*real->second) : std::nullopt;
+        const std::optional<std::string> top = WorkTreeTop(*real->second);
         if (!top) {
             continue;
         }
@@ -269,6 +268,9 @@ TRules::TRules(const TCommandLine& command, const std::vector<TFileArgument>& fi
     }
     for (std::size_t r = 0; r < FRepositories.size(); ++r) {
         TRepository& repository = FRepositories[r];
+        if (!GitInstalled()) {
+            continue;  // its files' rules cannot be known: each says so
+        }
         std::string input;
         for (const auto& [file, relative] : asked[r]) {
             input += relative;
@@ -303,9 +305,11 @@ TRuledTarget TRules::TargetOf(std::size_t file) const {
     if (const int r = FRepository[file]; r >= 0) {
         const TRepository& repository = FRepositories[static_cast<std::size_t>(r)];
         if (!repository.Read) {
-            ruled.Problem =
-                _("git does not read the repository it lies in, so its "
-                  ".gitattributes cannot be followed");
+            ruled.Problem = GitInstalled()
+                                ? _("git does not read the repository it lies in, so its "
+                                    ".gitattributes cannot be followed")
+                                : _("git is not installed, so the .gitattributes of the "
+                                    "repository it lies in cannot be followed");
             return ruled;
         }
         const TGitAttributes& attributes = FAttributes[file];
