@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures KALVENTO's conversion against the bare 128-byte I/O floor, a plain copy and the usual
-# tools, its cost per byte from 1 to 256 MiB, its stop latency (also while it waits on a pipe),
+# tools, a repository of 80,000 files against git and dos2unix, its cost per byte from 1 to 256
+# MiB, its stop latency (also while it waits on a pipe),
 # gauge repaints, memory and analysis time, and prints one table of ratios; then the converter
 # alone, in memory, per kernel (Google Benchmark), in bytes per nanosecond and nanoseconds per
 # line break written.
@@ -169,6 +170,32 @@ for _ in $(seq "$rounds"); do
 done
 rm -rf "$batch"
 r_inplace=$(round_ratios inplace d2u-inplace); r_auto=$(round_ratios auto d2u-inplace)
+
+echo "Measuring a git repository of 80,000 files ..." >&2
+# Made once and kept in the data folder (it takes a minute); every round of a run in place starts
+# from a fresh copy of it, for kalvento-cli and dos2unix alike.
+tree=$data/tree80k
+[ -d "$tree/.git" ] || python3 bench/MakeBenchTree.py "$tree" 80000
+work=$data/tree-work
+fresh_tree="rm -rf $work && cp -a $tree $work"
+tree_rounds=${TREE_ROUNDS:-3}
+for c in tcheck teol tcheck1 tcheck2 tinplace td2u tinplace1 tinplace2; do : > "$out/$c"; done
+for _ in $(seq "$tree_rounds"); do
+    seconds_of -i "$bin/kalvento-cli --check -r --rules $tree" >> "$out/tcheck"
+    seconds_of "git -C $tree ls-files --eol" >> "$out/teol"
+    seconds_of -i "$bin/kalvento-cli -j 1 --check -r --rules $tree" >> "$out/tcheck1"
+    seconds_of -i "$bin/kalvento-cli -j 2 --check -r --rules $tree" >> "$out/tcheck2"
+    seconds_of --prepare "$fresh_tree" "$bin/kalvento-cli -q -i -r -t unix -W 0 $work" >> "$out/tinplace"
+    seconds_of --prepare "$fresh_tree" --shell bash \
+        "cd $work && git ls-files -z | xargs -0 dos2unix -q" >> "$out/td2u"
+    seconds_of --prepare "$fresh_tree" "$bin/kalvento-cli -j 1 -q -i -r -t unix -W 0 $work" >> "$out/tinplace1"
+    seconds_of --prepare "$fresh_tree" "$bin/kalvento-cli -j 2 -q -i -r -t unix -W 0 $work" >> "$out/tinplace2"
+done
+eval "$fresh_tree"
+tree_memory=$(/usr/bin/time -f %M "$bin/kalvento-cli" -q -i -r -t unix -W 0 "$work" 2>&1 >/dev/null | tail -1)
+rm -rf "$work"
+r_tcheck=$(round_ratios tcheck teol); r_tinplace=$(round_ratios tinplace td2u)
+r_tjobs=$(round_ratios tcheck2 tcheck1); r_tjobs_inplace=$(round_ratios tinplace2 tinplace1)
 mem1=$("$bin/kalvento_bench_window" convert "$data/in1.txt" "$out/m1.txt" 1 2>/dev/null | cut -d' ' -f3)
 mem256=$("$bin/kalvento_bench_window" convert "$data/in256.txt" "$out/m256.txt" 1 2>/dev/null | cut -d' ' -f3)
 : > "$out/a1k"; : > "$out/a256"
@@ -215,6 +242,11 @@ row "cost per byte, 128-byte blocks, largest / smallest of 1-256 MiB" "$flat_128
 row "cost per byte, kalvento-cli's blocks, largest / smallest" "$flat_cli" "<= 1.25" "$(at_most "$flat_cli" 1.25)"
 row "kalvento-cli -i, 1,000 files of 5-20 KB / dos2unix in place" "$r_inplace" "<= 1" "$(at_most "$r_inplace" 1)"
 row "kalvento-cli -a, the same files / dos2unix in place" "$r_auto" "" ""
+row "--check -r --rules, 80,000 files / git ls-files --eol" "$r_tcheck" "<= 1.0" "$(at_most "$r_tcheck" 1.0)"
+row "-i -r -t unix -W 0, 80,000 files / git ls-files | xargs dos2unix" "$r_tinplace" "<= 0.5" "$(at_most "$r_tinplace" 0.5)"
+row "--check -r --rules, 80,000 files, -j 2 / -j 1" "$r_tjobs" "<= 0.6" "$(at_most "$r_tjobs" 0.6)"
+row "-i -r, 80,000 files, -j 2 / -j 1" "$r_tjobs_inplace" "<= 0.6" "$(at_most "$r_tjobs_inplace" 0.6)"
+row "peak memory of -i -r over 80,000 files (MiB)" "$(awk -v k="$tree_memory" 'BEGIN { printf "%.1f", k / 1024 }')" "" ""
 row "stop latency, median of 5 (ms)" "$stop_median" "<= 50" "$(at_most "$stop_median" 50)"
 row "stop latency, worst of 5 (ms)" "$stop_worst" "<= 50" "$(at_most "$stop_worst" 50)"
 row "stop latency waiting on a pipe, window, worst of 3 (ms)" "$stop_wait_worst" "<= 50" "$(at_most "$stop_wait_worst" 50)"
@@ -234,6 +266,9 @@ echo "Peak memory of the window run: $mem1 KiB (1 MiB input), $mem256 KiB (256 M
 echo "AnalyseLineBreaks: $analyse1k us (1 KiB file), $analyse256 us (256 MiB file)."
 echo "1,000 small files (s): -i $(tr '\n' ' ' < "$out/inplace"), -a $(tr '\n' ' ' < "$out/auto"),"
 echo "dos2unix in place $(tr '\n' ' ' < "$out/d2u-inplace")"
+echo "80,000 files (s): --check -r --rules $(tr '\n' ' ' < "$out/tcheck")(-j 1 $(tr '\n' ' ' < "$out/tcheck1")-j 2 $(tr '\n' ' ' < "$out/tcheck2")),"
+echo "git ls-files --eol $(tr '\n' ' ' < "$out/teol"); -i $(tr '\n' ' ' < "$out/tinplace")(-j 1 $(tr '\n' ' ' < "$out/tinplace1")-j 2 $(tr '\n' ' ' < "$out/tinplace2")),"
+echo "dos2unix over git ls-files $(tr '\n' ' ' < "$out/td2u")"
 echo "Stop latencies (ms): plain file $(tr '\n' ' ' < "$out/stop")"
 echo "waiting on a pipe: window $(tr '\n' ' ' < "$out/stop-wait"), kalvento-cli $(tr '\n' ' ' < "$out/stop-cli")"
 

@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/StopSignals.h"
+#include "cli/TreeWalk.h"
 
 namespace kalvento::cli {
 
@@ -9,7 +10,9 @@ int WorseStatus(int first, int second) noexcept {
     return first > second ? first : second;  // 0, 1, 2, then 128 + a signal's number
 }
 
-int RunCommand(const TCommandLine& command) {
+namespace {
+
+int RunFiles(const TCommandLine& command) {
     switch (command.Action) {
         case TAction::Convert:
             CatchStopSignals();
@@ -31,6 +34,25 @@ int RunCommand(const TCommandLine& command) {
             break;
     }
     return BadUsage;
+}
+
+}  // namespace
+
+int RunCommand(const TCommandLine& command) {
+    if (!command.Recursive) {
+        return RunFiles(command);
+    }
+    // A stop while the folders are walked ends the run as it would end a conversion.
+    if (command.Action == TAction::InPlace) {
+        CatchStopSignals();
+    }
+    TCommandLine walked = command;
+    TExpandedFiles expanded = ExpandFolders(command);
+    walked.Files = std::move(expanded.Files);
+    if (walked.Files.empty()) {
+        return expanded.Status;
+    }
+    return WorseStatus(expanded.Status, RunFiles(walked));
 }
 
 }  // namespace kalvento::cli

@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/Actions.h"
@@ -9,6 +11,8 @@
 #include "cli/Conversion.h"
 #include "cli/Messages.h"
 #include "cli/OutcomeMessages.h"
+#include "cli/ParallelRuns.h"
+#include "cli/Rules.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
 #include "core/actions/InputFileCheck.h"
@@ -20,20 +24,47 @@ namespace kalvento::cli {
 
 namespace {
 
-// The one line that ends a conversion of several files.
-void Summarise(const TCommandLine& command, int total, int converted, int refused, int failed,
-               bool stopped) {
-    if (command.Quiet && converted == total) {
+// What a batch counts of its files.
+struct TBatchCounts {
+    int Total = 0;
+    int Converted = 0;
+    int Unchanged = 0;  // in place, already what the conversion makes: not written
+    int Skipped = 0;    // found in a folder and left alone for their bytes or by the rules
+    int Refused = 0;
+    int Failed = 0;
+};
+
+// The one line that ends a conversion of several files; the files left as they were, where
+// there are any, are counted in it too.
+void Summarise(const TCommandLine& command, const TBatchCounts& c, bool stopped) {
+    if (command.Quiet && c.Converted + c.Unchanged + c.Skipped == c.Total) {
         return;
     }
-    const auto count = static_cast<unsigned long>(total);
+    const auto count = static_cast<unsigned long>(c.Total);
+    if (c.Unchanged + c.Skipped == 0) {
+        const char* format =
+            stopped ? ::ngettext("stopped: %1$d of %2$d file converted, %3$d refused, %4$d failed",
+                                 "stopped: %1$d of %2$d files converted, %3$d refused, %4$d failed",
+                                 count)
+                    : ::ngettext("%1$d of %2$d file converted, %3$d refused, %4$d failed",
+                                 "%1$d of %2$d files converted, %3$d refused, %4$d failed", count);
+        Tell({}, Format(format, c.Converted, c.Total, c.Refused, c.Failed));
+        return;
+    }
     const char* format =
-        stopped
-            ? ::ngettext("stopped: %1$d of %2$d file converted, %3$d refused, %4$d failed",
-                         "stopped: %1$d of %2$d files converted, %3$d refused, %4$d failed", count)
-            : ::ngettext("%1$d of %2$d file converted, %3$d refused, %4$d failed",
-                         "%1$d of %2$d files converted, %3$d refused, %4$d failed", count);
-    Tell({}, Format(format, converted, total, refused, failed));
+        stopped ? ::ngettext(
+                      "stopped: %1$d of %2$d file converted, %3$d unchanged, %4$d skipped, "
+                      "%5$d refused, %6$d failed",
+                      "stopped: %1$d of %2$d files converted, %3$d unchanged, %4$d "
+                      "skipped, %5$d refused, %6$d failed",
+                      count)
+                : ::ngettext(
+                      "%1$d of %2$d file converted, %3$d unchanged, %4$d skipped, %5$d "
+                      "refused, %6$d failed",
+                      "%1$d of %2$d files converted, %3$d unchanged, %4$d skipped, %5$d "
+                      "refused, %6$d failed",
+                      count);
+    Tell({}, Format(format, c.Converted, c.Total, c.Unchanged, c.Skipped, c.Refused, c.Failed));
 }
 
 // The files of --auto and --in-place, their counts, and the group their new files wait in.
@@ -50,8 +81,19 @@ public:
             }
             return;
         }
+        if (converted.Unchanged) {
+            ++FCounts.Unchanged;
+            return;
+        }
+        if (converted.Skipped) {
+            ++FCounts.Skipped;
+            return;
+        }
         CountEnd(converted.Status);
     }
+
+    // A file found in a folder and left alone quietly.
+    void CountSkipped() { ++FCounts.Skipped; }
 
     // The group's files take their places, unless a stop came first.
     void CommitGroup() {
@@ -84,7 +126,8 @@ public:
         FWaiting.clear();
     }
 
-    TGroupPlace NextPlace() { return {&FGroup, FWaiting.size()}; }
+    // The new file waiting in the other group joins this one, for the file counted next.
+    void Adopt(TReplacementGroup& waiting) { FGroup.TakeWaitingFrom(waiting, FWaiting.size()); }
     bool Stopped() const { return FStopped; }
     bool HoldsFiles() const { return !FGroup.Empty(); }
 
@@ -100,17 +143,17 @@ public:
 
     int Finish() {
         CommitGroup();
-        Summarise(FCommand, static_cast<int>(FCommand.Files.size()) - FAgain, FConverted, FRefused,
-                  FFailed, FStopped);
+        FCounts.Total = static_cast<int>(FCommand.Files.size()) - FAgain;
+        Summarise(FCommand, FCounts, FStopped);
         return FStatus;
     }
 
 private:
     void CountEnd(int status) {
         FStatus = WorseStatus(FStatus, status);
-        FConverted += status == Done ? 1 : 0;
-        FRefused += status == Refused ? 1 : 0;
-        FFailed += status == FileError ? 1 : 0;
+        FCounts.Converted += status == Done ? 1 : 0;
+        FCounts.Refused += status == Refused ? 1 : 0;
+        FCounts.Failed += status == FileError ? 1 : 0;
         FStopped = FStopped || status > FileError;
     }
 
@@ -118,9 +161,7 @@ private:
     TReplacementGroup FGroup;
     std::vector<TConversionTask> FWaiting;  // by their tags in the group
     int FStatus = Done;
-    int FConverted = 0;
-    int FRefused = 0;
-    int FFailed = 0;
+    TBatchCounts FCounts;
     int FAgain = 0;
     bool FStopped = false;
 };
@@ -152,7 +193,21 @@ std::optional<TEarlyRefusal> RefusalBeforeTheRun(const TConversionTask& task,
 
 }  // namespace
 
-// --auto and --in-place: every FILE in turn, past the ones that fail, until a stop.
+// One FILE of --auto or --in-place, made ready and converted (on any thread): the file its name
+// leads to, how it ended before a run where it did, and the run's end with the new file that
+// waits, in a group of its own, to join the batch's.
+struct TPrepared {
+    TConversionTask Task = {};
+    std::optional<std::pair<dev_t, ino_t>> File = {};
+    std::optional<int> EarlyStatus = {};
+    bool Skipped = false;
+    TConverted Converted = {};
+    std::unique_ptr<TReplacementGroup> Waiting = {};
+};
+
+// --auto and --in-place: every FILE in turn, past the ones that fail, until a stop. Spread over
+// threads (-j), each file is converted on one, and this thread takes them in their order:
+// their messages, their counts and the group they join are those of one thread's run.
 int ConvertEach(const TCommandLine& command) {
     const bool inPlace = command.Action == TAction::InPlace;
     TRunInputs inputs;
@@ -165,41 +220,102 @@ int ConvertEach(const TCommandLine& command) {
     }
     TBatch batch(command);
     TRunInputs named;
-    for (const TFileArgument& file : command.Files) {
-        // A file given under several names is converted once, under the first.
-        if (!file.Standard && named.NamesAFileAgain(file.Name)) {
-            batch.CountAgain();
-            continue;
+    std::optional<TRules> rules;
+    if (command.Rules) {
+        rules.emplace(command, command.Files);
+    }
+    // A question about an existing output is asked on the terminal, one at a time.
+    const bool mayAsk = !inPlace && !command.AssumeYes && ::isatty(STDIN_FILENO) == 1 &&
+                        ::isatty(STDERR_FILENO) == 1;
+    const int jobs = mayAsk ? 1 : JobsOf(command);
+    const bool beside = jobs > 1 && command.Files.size() > 1;
+    const auto sweep = std::make_shared<TFolderSweep>();
+    const auto convert = [&](TConversionTask& task) {
+        auto waiting = std::make_unique<TReplacementGroup>();
+        waiting->ShareSweep(sweep);
+        TConverted converted = RunOne(command, task, {waiting.get(), 0});
+        return std::make_pair(std::move(converted), std::move(waiting));
+    };
+    const auto prepare = [&](std::size_t index) {
+        TPrepared prepared;
+        const TFileArgument& file = command.Files[index];
+        if (!file.Standard) {
+            prepared.File = TRunInputs::FileNamed(file.Name);
         }
-        TConversionTask task;
+        TConversionTask& task = prepared.Task;
         task.Input = file;
         task.Prefix = Shown(file, STDERR_FILENO);
+        task.Target = CommandTarget(command);
+        task.Beside = beside;
+        if (rules) {
+            const TRuledTarget ruled = rules->TargetOf(index);
+            if (ruled.Problem) {
+                Tell(task.Prefix, *ruled.Problem);
+                prepared.EarlyStatus = FileError;
+                return prepared;
+            }
+            if (ruled.LeaveAlone) {
+                prepared.Skipped = true;  // git takes it as binary: no refusal
+                return prepared;
+            }
+            task.Target = ruled.Target;
+        }
         task.OutputTo = inPlace ? TOutputTo::ReplacedInput : TOutputTo::NewNamedFile;
         if (!inPlace && !file.Standard) {
             task.Output = {DeriveOutputName(file.Name), false};
         }
         if (const std::optional<TEarlyRefusal> refusal = RefusalBeforeTheRun(task, inputs)) {
             Tell(task.Prefix, refusal->Text);
-            batch.Count(std::move(task), {refusal->Status});
-            continue;
+            prepared.EarlyStatus = refusal->Status;
+            return prepared;
         }
-        TConverted converted = RunOne(command, task, batch.NextPlace());
+        std::tie(prepared.Converted, prepared.Waiting) = convert(task);
+        return prepared;
+    };
+    bool oneByOne = jobs <= 1;
+    const auto take = [&](std::size_t, TPrepared& prepared, const TOutputCapture::TRecord& record) {
+        TConverted& converted = prepared.Converted;
+        // Short of descriptors or room while files converted ahead hold them: from this file
+        // on, one at a time, as a run of one job would have it.
+        if (!oneByOne && converted.Failure && ShortOfRoom(*converted.Failure)) {
+            oneByOne = true;
+            return TNext::OneByOne;
+        }
+        // A file given under several names is converted once, under the first: what was done
+        // under another goes unsaid and undone.
+        if (prepared.File && named.NamedAgain(*prepared.File)) {
+            batch.CountAgain();
+            return TNext::Go;
+        }
+        record.Replay();
+        TConversionTask& task = prepared.Task;
+        if (prepared.Skipped) {
+            batch.CountSkipped();
+            return TNext::Go;
+        }
+        if (prepared.EarlyStatus) {
+            batch.Count(std::move(task), {*prepared.EarlyStatus});
+            return TNext::Go;
+        }
         if (converted.Failure && ShortOfRoom(*converted.Failure) && batch.HoldsFiles()) {
             // The waiting group holds descriptors and room: it takes its places and gives them
             // back, and this file is tried again, with smaller groups from now on.
             batch.CommitSmaller();
             if (!batch.Stopped()) {
-                converted = RunOne(command, task, batch.NextPlace());
+                std::tie(converted, prepared.Waiting) = convert(task);
             }
+        }
+        if (converted.WaitsForItsGroup) {
+            batch.Adopt(*prepared.Waiting);
         }
         if (converted.Failure) {
             TellFailure(task, *converted.Failure);
         }
         batch.Count(std::move(task), converted);
-        if (batch.Stopped()) {
-            break;
-        }
-    }
+        return batch.Stopped() ? TNext::Stop : TNext::Go;
+    };
+    // Each converted file waiting for its turn holds three descriptors, as one in a group does.
+    RunInOrder<TPrepared>(command.Files.size(), jobs, prepare, take, TReplacementGroup::MostFiles);
     return batch.Finish();
 }
 

@@ -3,14 +3,17 @@
 #include <getopt.h>
 
 #include "cli/Messages.h"
+#include "core/text/FoldWidth.h"
 
 namespace kalvento::cli {
 
 namespace {
 
-constexpr char ShortOptions[] = "-:t:yfhVpqaiAnwe:Ic";
+constexpr char ShortOptions[] = "-:t:yfhVpqaiAnwe:IcW:rvj:";
 constexpr int NameAmongOptions = 1;  // getopt's code for a name met before "--"
-constexpr int ColumnsOption = 256;   // a long option alone
+constexpr int ColumnsOption = 256;   // long options alone
+constexpr int RulesOption = 257;
+constexpr int AddEolOption = 258;
 
 const option LongOptions[] = {
     {"to", required_argument, nullptr, 't'},
@@ -30,6 +33,12 @@ const option LongOptions[] = {
     {"check", no_argument, nullptr, 'c'},
     {"force", no_argument, nullptr, 'f'},
     {"columns", no_argument, nullptr, ColumnsOption},
+    {"width", required_argument, nullptr, 'W'},
+    {"rules", no_argument, nullptr, RulesOption},
+    {"add-eol", no_argument, nullptr, AddEolOption},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"jobs", required_argument, nullptr, 'j'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -61,6 +70,28 @@ std::optional<TCharacterSet> EncodingNamed(std::string name) {
     }
     return std::nullopt;
 }
+
+// A whole number of decimal digits from `least` to `most`; none for anything else ("+1", " 1",
+// "1e3", "0x10", a number too large to read).
+std::optional<int> NumberNamed(std::string_view text, int least, int most) {
+    if (text.empty() || text.size() > 9) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < least || value > most) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The most threads a run takes, whatever it is asked: beyond this, threads only cost memory.
+constexpr int MostJobs = 1024;
 
 TParsedCommandLine Problem(std::string problem) {
     return {std::nullopt, std::move(problem)};
@@ -137,13 +168,50 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal)
                 command.Files.push_back({optarg, std::string_view(optarg) == "-"});
                 break;
             case 't': {
+                command.StyleGiven = true;
+                command.OwnStyle = std::string_view(optarg) == "auto";
+                if (command.OwnStyle) {
+                    break;
+                }
                 const std::optional<TLineBreakStyle> style = StyleNamed(optarg);
                 if (!style) {
-                    return Problem(Format(_("--to takes dos, unix or mac, not '%s'"), optarg));
+                    return Problem(
+                        Format(_("--to takes dos, unix, mac or auto, not '%s'"), optarg));
                 }
                 command.Style = *style;
                 break;
             }
+            case 'W': {
+                const std::optional<int> width = NumberNamed(optarg, NoFold, LargestFoldWidth);
+                if (!width) {
+                    return Problem(Format(_("--width takes a number from 0 (no fold) to %d, not "
+                                            "'%s'"),
+                                          LargestFoldWidth, optarg));
+                }
+                command.Width = *width;
+                break;
+            }
+            case 'j': {
+                const std::optional<int> jobs = NumberNamed(optarg, 1, MostJobs);
+                if (!jobs) {
+                    return Problem(Format(_("--jobs takes a number from 1 to %d, not '%s'"),
+                                          MostJobs, optarg));
+                }
+                command.Jobs = *jobs;
+                break;
+            }
+            case RulesOption:
+                command.Rules = true;
+                break;
+            case AddEolOption:
+                command.AddFinalLineBreak = true;
+                break;
+            case 'r':
+                command.Recursive = true;
+                break;
+            case 'v':
+                command.Verbose = true;
+                break;
             case 'e': {
                 const std::optional<TCharacterSet> encoding = EncodingNamed(optarg);
                 if (!encoding) {
@@ -217,7 +285,21 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal)
     if (command.Action == TAction::Convert && command.Files.size() > 2) {
         return Problem(_("too many names: INPUT and OUTPUT at most"));
     }
+    if (command.Recursive && command.Action == TAction::Auto) {
+        return Problem(
+            _("--auto cannot walk folders: it would put a FILE_new beside every file "
+              "of the tree (use -i)"));
+    }
+    if (command.Recursive && command.Action != TAction::InPlace &&
+        command.Action != TAction::Check && command.Action != TAction::Info &&
+        command.Action != TAction::Analyse) {
+        return Problem(_("--recursive goes with --in-place, --check, --info and --analyse"));
+    }
     return {command, {}};
+}
+
+int FoldWidthOf(const TCommandLine& command) noexcept {
+    return command.Width.value_or(command.Rules ? NoFold : FoldWidth);
 }
 
 }  // namespace kalvento::cli
@@ -233,12 +315,34 @@ std::string UsageText() {
            "  or:  kalvento-cli --info [-w] FILE...\n"
            "  or:  kalvento-cli --check [OPTION]... FILE...\n"),
         N_("Copies INPUT to OUTPUT, turning every line break (CR LF, CR or LF) into the\n"
-           "chosen one and folding every line at 80 bytes. The input ends at its end or\n"
-           "at its first Ctrl+Z (0x1A). Without OUTPUT the name is INPUT with \"_new\"\n"
-           "before its extension. \"-\" as INPUT reads standard input, as OUTPUT writes\n"
-           "standard output; without OUTPUT, standard input goes to standard output.\n"
-           "Without any name it is a filter, unless standard input is a terminal.\n"),
-        N_("  -t, --to=dos|unix|mac   the line break to write: CR LF (the default), LF or CR\n"),
+           "chosen one and folding every line at 80 bytes (-W chooses another width).\n"
+           "The input ends at its end or at its first Ctrl+Z (0x1A). Without OUTPUT the\n"
+           "name is INPUT with \"_new\" before its extension. \"-\" as INPUT reads\n"
+           "standard input, as OUTPUT writes standard output; without OUTPUT, standard\n"
+           "input goes to standard output. Without any name it is a filter, unless\n"
+           "standard input is a terminal.\n"),
+        N_("  -t, --to=dos|unix|mac|auto\n"
+           "                          the line break to write: CR LF (the default), LF,\n"
+           "                          CR, or each file's most frequent one (a tie goes to\n"
+           "                          the first met; a file without one is left as it is)\n"),
+        N_("  -W, --width=N           fold at N bytes (N columns with --columns); 0 folds\n"
+           "                          nothing; 80 by default, none under --rules\n"),
+        N_("      --add-eol           end the last line with the line break where it lacks\n"
+           "                          one\n"),
+        N_("      --rules             take each file's line break from its tree's rules:\n"
+           "                          .gitattributes (eol=, text, -text, binary, and git's\n"
+           "                          core.eol and core.autocrlf) over .editorconfig\n"
+           "                          (end_of_line, insert_final_newline, charset); a file\n"
+           "                          git takes as binary is left alone, one that no rule\n"
+           "                          names keeps its own line break; -t goes over both\n"),
+        N_("  -r, --recursive         walk every FILE that is a folder, for -i, -c, -I and\n"
+           "                          -A: in a git work tree the files git lists, else\n"
+           "                          every plain file but .git, .hg and .svn, never\n"
+           "                          following a link into a folder; a file found there\n"
+           "                          that -i would leave alone for its bytes is skipped\n"),
+        N_("  -v, --verbose           with --check, say where: FILE:LINE: and what is wrong\n"),
+        N_("  -j, --jobs=N            convert or count N files at once (by default one per\n"
+           "                          core); output and status are those of -j 1\n"),
         N_("  -y, --yes               replace an existing OUTPUT without asking; convert a\n"
            "                          FILE with several hard links in place all the same\n"),
         N_("  -f, --force             with -i and -a, convert a FILE that they would leave\n"
@@ -262,7 +366,8 @@ std::string UsageText() {
            "                          83 bytes\n"),
         N_("  -n, --name FILE...      print the output name each FILE would get\n"),
         N_("  -I, --info FILE...      count each FILE's line breaks and lines, the whole\n"
-           "                          file: crlf= lf= cr= lines= longest= over80=; eof=\n"
+           "                          file: crlf= lf= cr= lines= longest= over80= (overN=\n"
+           "                          with -W N, the lines longer than N); eof=\n"
            "                          where a Ctrl+Z is; with -w, split= (characters that\n"
            "                          a byte fold would split); encoding=, and bom=utf-8\n"
            "                          where the file begins with one\n"),

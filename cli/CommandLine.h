@@ -15,6 +15,7 @@ enum class TAction { Convert, Auto, InPlace, Analyse, Name, Info, Check, Help, V
 struct TFileArgument {
     std::string Name = {};
     bool Standard = false;
+    bool Found = false;  // found in a folder by --recursive, not named on the command line
 
     friend bool operator==(const TFileArgument&, const TFileArgument&) = default;
 };
@@ -30,6 +31,14 @@ struct TCommandLine {
     bool WholeCharacters = false;
     bool Columns = false;  // fold UTF-8 at 80 terminal columns, whole characters
     std::optional<TCharacterSet> Encoding = {};  // none: each file's own, else the locale's
+    std::optional<int> Width = {};               // -W: bytes (or columns) a line holds; 0: no fold
+    bool OwnStyle = false;                       // -t auto: each file's most frequent line break
+    bool StyleGiven = false;                     // -t on the command line, over every rule
+    bool Rules = false;              // --rules: .gitattributes and .editorconfig choose per file
+    bool AddFinalLineBreak = false;  // --add-eol
+    bool Recursive = false;          // -r: every FILE that is a folder is walked
+    bool Verbose = false;            // -v: --check says where
+    int Jobs = 0;                    // -j: files converted or counted at once; 0: one per core
     std::vector<TFileArgument> Files = {};  // INPUT [OUTPUT] for Convert, FILE... for the others
 };
 
@@ -38,6 +47,9 @@ struct TParsedCommandLine {
     std::optional<TCommandLine> Command;
     std::string Problem;
 };
+
+// The width lines are folded at: -W, else 80, or under --rules none (rules are about code).
+int FoldWidthOf(const TCommandLine& command) noexcept;
 
 // Parses the arguments after the program's name with getopt_long: short options combine
 // (-yt unix), long ones take "=" or the next argument, and options may follow names. A

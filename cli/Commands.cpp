@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "cli/OutputCapture.h"
 #include "cli/TerminalText.h"
 
 namespace kalvento::cli {
@@ -17,10 +18,10 @@ std::string MessagePrefix(const TFileArgument& file) {
 }
 
 void PrintResult(const TCommandLine& command, const TFileArgument& file, const std::string& text) {
-    if (command.Files.size() > 1) {
-        std::cout << Shown(file, STDOUT_FILENO) << ": ";
+    if (command.Files.size() > 1 || command.Recursive) {
+        Results() << Shown(file, STDOUT_FILENO) << ": ";
     }
-    std::cout << text << '\n';
+    Results() << text << '\n';
 }
 
 }  // namespace kalvento::cli

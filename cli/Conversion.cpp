@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/Actions.h"
+#include "cli/Counting.h"
 #include "cli/OutcomeMessages.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalHost.h"
@@ -19,8 +20,12 @@ namespace kalvento::cli {
 
 namespace {
 
+// The standard streams stay what they are for the run: asked once, not once a file.
 bool IsTerminal(int descriptor) {
-    return ::isatty(descriptor) == 1;
+    static const bool standardTerminals[3] = {::isatty(0) == 1, ::isatty(1) == 1,
+                                              ::isatty(2) == 1};
+    return descriptor >= 0 && descriptor < 3 ? standardTerminals[descriptor]
+                                             : ::isatty(descriptor) == 1;
 }
 
 }  // namespace
@@ -49,11 +54,11 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
     TTerminalHost host({
         .InputName = task.Input.Name,
         .OutputName = task.Output.Name,
-        .Style = command.Style,
+        .Style = task.Target.Style,
         .AssumeYes = command.AssumeYes,
         // The terminal's input is the data when the input is standard input.
         .CanAsk = IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO) && !task.Input.Standard,
-        .ShowsProgress = IsTerminal(STDERR_FILENO) && !toStandardOutput,
+        .ShowsProgress = IsTerminal(STDERR_FILENO) && !toStandardOutput && !task.Beside,
         .ProgressLabel = task.Prefix.empty() || task.Single ? _("converting") : task.Prefix,
         // INPUT OUTPUT where both are texts: perhaps two files were meant to be converted.
         .ReplaceHint = task.OutputGiven && !command.Quiet && !task.Output.Standard &&
@@ -68,6 +73,11 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
         .WholeCharacters = WholeCharacters(command).Characters,
         .FindCharacters = WholeCharacters(command).FindCharacters,
         .Columns = command.Columns,
+        .FoldWidth = task.Target.Width,
+        .OwnStyle = task.Target.OwnStyle,
+        .FinalLineBreak = task.Target.FinalLineBreak,
+        .Mark = task.Target.Mark,
+        .LeaveUnchanged = task.OutputTo == TOutputTo::ReplacedInput,
         .TextOnly = whole && !command.Force,
         .Preserve = command.Preserve,
         // An output of --auto that the user agreed to replace is replaced, its other names
@@ -106,9 +116,16 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
             Tell(task.Prefix, _("conversion stopped"));
             return {StoppedStatus()};
         case TRunEnd::LeftAlone:
+            if (task.Input.Found && LeftAloneForItsBytes(*outcome.LeftAlone)) {
+                return {.Status = Done, .Skipped = true};
+            }
             return {TellLeftAlone(task, outcome)};
         case TRunEnd::Converted:
             return {Done, true};
+        case TRunEnd::Unchanged:
+            WarnOfInvalidBytes(task.Named(TFileRole::Input), outcome.Characters,
+                               outcome.InvalidBytes);
+            return {.Status = Done, .Unchanged = true};
         case TRunEnd::Completed:
             break;
     }

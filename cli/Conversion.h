@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "cli/FileTarget.h"
 #include "cli/Messages.h"
 #include "cli/TerminalText.h"
 #include "core/actions/ActionOutcome.h"
@@ -27,6 +28,8 @@ struct TConversionTask {
     std::string Prefix = {};   // the input's name, which every message about it begins with
     bool OutputGiven = false;  // INPUT OUTPUT, both names on the command line
     bool Single = false;       // INPUT [OUTPUT]: one file, no batch
+    TFileTarget Target = {};   // what the conversion makes of it
+    bool Beside = false;       // converted beside others (-j): no progress bar of its own
 
     // The file a message about a failure or a refusal names: the one it concerns.
     std::string Named(TFileRole role) const {
@@ -52,6 +55,8 @@ struct TConverted {
     int Status = 0;
     bool WaitsForItsGroup = false;
     std::optional<EInOutError> Failure = {};
+    bool Unchanged = false;  // in place, the file was already what the conversion makes
+    bool Skipped = false;    // found in a folder and left alone quietly
 };
 
 // The characters --whole-characters keeps whole: those of --encoding, else those found in each

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/Conversion.h"
 #include "cli/Messages.h"
+#include "cli/Rules.h"
 #include "core/actions/OutputNaming.h"
 
 namespace kalvento::cli {
@@ -28,8 +29,23 @@ int ConvertOne(const TCommandLine& command) {
     }
     task.OutputTo = task.Output.Standard ? TOutputTo::StandardOutput : TOutputTo::NamedFile;
     task.Single = true;
+    task.Target = CommandTarget(command);
     if (!task.Input.Standard) {
         task.Prefix = Shown(task.Input, STDERR_FILENO);  // every message names its file
+    }
+    if (command.Rules) {
+        // The rules of the tree the input lies in; an input git takes as binary is copied as
+        // it is.
+        const std::vector<TFileArgument> input = {task.Input};
+        const TRuledTarget ruled = TRules(command, input).TargetOf(0);
+        if (ruled.Problem) {
+            Tell(task.Prefix, *ruled.Problem);
+            return FileError;
+        }
+        task.Target = ruled.Target;
+        if (ruled.LeaveAlone) {
+            task.Target = {.OwnStyle = true, .Width = NoFold};
+        }
     }
     return Convert(command, task);
 }

@@ -11,24 +11,45 @@ namespace kalvento::cli {
 namespace {
 
 // --info tells what each text is; --check only whether a conversion would change it.
-TCountSettings CountSettings(const TCommandLine& command, bool describe) {
+TCountSettings CountSettings(const TCommandLine& command, bool describe,
+                             const TReportSettings& report) {
     const TCharacterChoice choice = WholeCharacters(command);
-    return {choice.Characters, choice.FindCharacters, command.Columns, describe};
+    return {choice.Characters,    choice.FindCharacters, command.Columns, describe,
+            FoldWidthOf(command), report.Places,         report.Limit};
 }
 
 }  // namespace
 
+bool LeftAloneForItsBytes(TLeftAlone reason) noexcept {
+    return reason == TLeftAlone::NulBytes || reason == TLeftAlone::Utf16 ||
+           reason == TLeftAlone::Utf32 || reason == TLeftAlone::DataAfterEndMark ||
+           reason == TLeftAlone::NotAPlainFile;
+}
+
 TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
-                   const std::string& prefix, bool describe) {
+                   const std::string& prefix, bool describe, const TReportSettings& report) {
     try {
         if (file.Standard) {
-            return {CountStandardInputLineBreaks(CountSettings(command, describe)), Done};
+            return {CountStandardInputLineBreaks(CountSettings(command, describe, report)), Done};
         }
         if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
             Tell(prefix, RefusalMessage(*refusal, file.Name));
             return {std::nullopt, StatusOf(*refusal)};
         }
-        return {CountLineBreaks(file.Name, CountSettings(command, describe)), Done};
+        if (file.Found) {
+            const TFoundFileCounts found =
+                CountFoundFile(file.Name, CountSettings(command, describe, report));
+            if (found.LeftAlone && LeftAloneForItsBytes(*found.LeftAlone)) {
+                return {.Skipped = true};
+            }
+            if (found.LeftAlone) {
+                Tell(prefix, _("leads through a symbolic link of another user, which is not "
+                               "followed; left as it was"));
+                return {.Status = Refused};
+            }
+            return {found.Counts, Done};
+        }
+        return {CountLineBreaks(file.Name, CountSettings(command, describe, report)), Done};
     } catch (const EInOutError& failure) {
         Tell(prefix, FileErrorMessage(failure));
         return {std::nullopt, FileError};

@@ -6,40 +6,49 @@
 #include "cli/Commands.h"
 #include "cli/Counting.h"
 #include "cli/Messages.h"
+#include "cli/OutputCapture.h"
+#include "cli/ParallelRuns.h"
 
 namespace kalvento::cli {
 
 // --info: one line per FILE, its name and its counts.
 int InfoEach(const TCommandLine& command) {
     int status = Done;
-    for (const TFileArgument& file : command.Files) {
+    const auto countOne = [&](std::size_t i) -> int {
+        const TFileArgument& file = command.Files[i];
         const TCounted counted = CountFile(command, file, MessagePrefix(file), true);
-        status = WorseStatus(status, counted.Status);
         if (!counted.Counts) {
-            continue;
+            return counted.Status;
         }
         const TLineBreakCounts& c = *counted.Counts;
         WarnOfInvalidBytes(MessagePrefix(file), c.Characters, c.InvalidBytes);
-        std::cout << Shown(file, STDOUT_FILENO) << " crlf=" << c.CrLf << " lf=" << c.Lf
-                  << " cr=" << c.Cr << " lines=" << c.Lines << " longest=" << c.Longest
-                  << " over80=" << c.Over80;
+        Results() << Shown(file, STDOUT_FILENO) << " crlf=" << c.CrLf << " lf=" << c.Lf
+                  << " cr=" << c.Cr << " lines=" << c.Lines << " longest=" << c.Longest << " over"
+                  << FoldWidthOf(command) << '=' << c.OverWidth;
         if (c.EndMarkAt) {
-            std::cout << " eof=" << *c.EndMarkAt;
+            Results() << " eof=" << *c.EndMarkAt;
         }
         if (command.WholeCharacters) {
-            std::cout << " split=" << c.Split;
+            Results() << " split=" << c.Split;
         }
         // What the text was found to be, whatever it was counted by.
-        std::cout << " encoding="
+        Results() << " encoding="
                   << (c.Ascii                                 ? "ascii"
                       : c.Encoding == TCharacterSet::Utf8     ? "utf-8"
                       : c.Encoding == TCharacterSet::ShiftJis ? "shift_jis"
                                                               : "unknown");
         if (c.Utf8Mark) {
-            std::cout << " bom=utf-8";
+            Results() << " bom=utf-8";
         }
-        std::cout << '\n';
-    }
+        Results() << '\n';
+        return counted.Status;
+    };
+    RunInOrder<int>(command.Files.size(), JobsOf(command), countOne,
+                    [&](std::size_t, int& fileStatus, const TOutputCapture::TRecord& record) {
+                        record.Replay();
+                        status = WorseStatus(status, fileStatus);
+                        return TNext::Go;
+                    });
     return status;
 }
 

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <vector>
 
+#include "cli/OutputCapture.h"
 #include "core/file/FileQueries.h"
 
 namespace kalvento::cli {
@@ -153,7 +154,7 @@ const char* EncodingName(TCharacterSet set) {
 }  // namespace
 
 void Tell(const std::string& shownFile, const std::string& text) {
-    std::cerr << MessageStart(shownFile) << text << std::endl;
+    Errors() << MessageStart(shownFile) << text << std::endl;
 }
 
 void WarnOfInvalidBytes(const std::string& name, std::optional<TCharacterSet> characters,

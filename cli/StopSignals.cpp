@@ -1,5 +1,6 @@
 #include "cli/StopSignals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace kalvento::cli {
@@ -8,12 +9,13 @@ namespace {
 
 constexpr int Stopping[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile std::sig_atomic_t ReceivedSignal = 0;
+// Read by every thread of a run (-j): an atomic that needs no lock, as a handler may touch.
+std::atomic<int> ReceivedSignal = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int number) {
-    if (ReceivedSignal == 0) {
-        ReceivedSignal = number;
-    }
+    int none = 0;
+    ReceivedSignal.compare_exchange_strong(none, number);
     for (const int signal : Stopping) {
         std::signal(signal, SIG_DFL);  // the next one ends the program at once
     }
@@ -32,11 +34,12 @@ void CatchStopSignals() {
 }
 
 int StopSignal() noexcept {
-    return ReceivedSignal;
+    return ReceivedSignal.load();
 }
 
 int StoppedStatus() noexcept {
-    return 128 + (ReceivedSignal != 0 ? ReceivedSignal : SIGINT);
+    const int signal = ReceivedSignal.load();
+    return 128 + (signal != 0 ? signal : SIGINT);
 }
 
 }  // namespace kalvento::cli

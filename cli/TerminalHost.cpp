@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/Messages.h"
+#include "cli/OutputCapture.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
 #include "core/file/FileDescriptor.h"
@@ -70,16 +71,16 @@ void TTerminalHost::ShowProgress(int percent) {
 void TTerminalHost::DrawProgress() {
     constexpr int Width = 30;
     const int filled = FPercent * Width / 100;
-    std::cerr << '\r' << MessageStart() << FSettings.ProgressLabel << " ["
-              << std::string(static_cast<std::size_t>(filled), '#')
-              << std::string(static_cast<std::size_t>(Width - filled), '.') << "] " << FPercent
-              << "%  " << std::flush;
+    Errors() << '\r' << MessageStart() << FSettings.ProgressLabel << " ["
+             << std::string(static_cast<std::size_t>(filled), '#')
+             << std::string(static_cast<std::size_t>(Width - filled), '.') << "] " << FPercent
+             << "%  " << std::flush;
     FProgressShown = true;
 }
 
 void TTerminalHost::EndProgressLine() {
     if (FProgressShown) {
-        std::cerr << '\n';
+        Errors() << '\n';
         FProgressShown = false;
     }
 }
@@ -87,7 +88,7 @@ void TTerminalHost::EndProgressLine() {
 TQuestionAnswer TTerminalHost::AskYesNo(std::string_view) {
     EndProgressLine();
     if (!FSettings.ReplaceHint.empty()) {
-        std::cerr << MessageStart() << FSettings.ReplaceHint << std::endl;
+        Errors() << MessageStart() << FSettings.ReplaceHint << std::endl;
     }
     if (FSettings.AssumeYes) {
         return TQuestionAnswer::Yes;
@@ -98,15 +99,15 @@ TQuestionAnswer TTerminalHost::AskYesNo(std::string_view) {
         MessageStart() + Format(_("%s already exists. Replace it?"),
                                 ShownName(FSettings.OutputName, STDERR_FILENO).c_str());
     if (!FSettings.CanAsk) {
-        std::cerr << question << ' ' << _("no (no terminal to ask on; --yes replaces it)")
-                  << std::endl;
+        Errors() << question << ' ' << _("no (no terminal to ask on; --yes replaces it)")
+                 << std::endl;
         return TQuestionAnswer::Closed;
     }
     for (;;) {
-        std::cerr << question << ' ' << _("[y/n]") << ' ' << std::flush;
+        Errors() << question << ' ' << _("[y/n]") << ' ' << std::flush;
         std::string answer;
         if (!ReadAnswer(answer) || StopSignal() != 0) {
-            std::cerr << std::endl;
+            Errors() << std::endl;
             return TQuestionAnswer::Closed;
         }
         if (AnswersYes(answer)) {

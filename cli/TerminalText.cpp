@@ -67,7 +67,11 @@ std::string EscapedName(std::string_view name) {
 }
 
 std::string ShownName(std::string_view name, int descriptor) {
-    return ::isatty(descriptor) == 1 ? EscapedName(name) : std::string(name);
+    // The standard streams stay what they are for the run: asked once, not once a file.
+    static const bool standardTerminals[3] = {::isatty(0) == 1, ::isatty(1) == 1, ::isatty(2) == 1};
+    const bool terminal = descriptor >= 0 && descriptor < 3 ? standardTerminals[descriptor]
+                                                            : ::isatty(descriptor) == 1;
+    return terminal ? EscapedName(name) : std::string(name);
 }
 
 }  // namespace kalvento::cli

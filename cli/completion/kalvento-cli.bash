@@ -6,11 +6,14 @@ _kalvento_cli() {
 
     case $prev in
         -t | --to)
-            COMPREPLY=($(compgen -W 'dos unix mac' -- "$cur"))
+            COMPREPLY=($(compgen -W 'dos unix mac auto' -- "$cur"))
             return
             ;;
         -e | --encoding)
             COMPREPLY=($(compgen -W 'utf-8 shift_jis cp932' -- "$cur"))
+            return
+            ;;
+        -W | --width | -j | --jobs)
             return
             ;;
         -h | --help | -V | --version)
@@ -27,8 +30,8 @@ _kalvento_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--to= --yes --force --auto --in-place --preserve --quiet
-            --whole-characters --columns --encoding= --analyse --name --info --check --help
-            --version --' -- "$cur"))
+            --whole-characters --columns --encoding= --width= --add-eol --rules --recursive
+            --verbose --jobs= --analyse --name --info --check --help --version --' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -22,6 +22,7 @@ enum class TRunEnd {
     Stopped,    // the output holds what was converted before the stop
     LeftAlone,  // the file that would have been replaced or created is as it was
     Converted,  // the whole input is in a new file that waits in a commit group for its name
+    Unchanged,  // the input replaced is already what the conversion would make: left as it is
 };
 
 struct TRunOutcome {

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -15,6 +17,7 @@
 #include "core/actions/CoreTexts.h"
 #include "core/convert/EncodingScan.h"
 #include "core/convert/LineBreakConverter.h"
+#include "core/convert/LineBreakCounts.h"
 #include "core/file/FileErrors.h"
 #include "core/file/FileQueries.h"
 #include "core/file/TextFileReader.h"
@@ -241,6 +244,102 @@ std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const T
     return std::nullopt;
 }
 
+// What a look at the whole text before the copy found: its counts at the conversion's width,
+// why it is no text (where the copy would leave it alone), whether it is UTF-8, and whether the
+// look saw all of it (a stream shows its first block alone, and a look may stop as soon as the
+// text would change).
+struct TTextLook {
+    TLineBreakCounts Counts;
+    std::optional<TLeftAlone> NotText;
+    bool Utf8 = false;
+    bool Whole = false;
+    bool WouldChange = false;  // found before the end, where the look stopped early
+};
+
+struct TLookSettings {
+    std::optional<TCharacterSet> Characters;
+    bool Columns = false;
+    int Width = FoldWidth;
+    bool CheckText = false;                         // look for what makes the file no text
+    bool ReadUtf8 = false;                          // tell whether the text is UTF-8
+    std::optional<TLineBreakStyle> StopAtChangeTo;  // stop once a conversion to it would change
+};
+
+TTextLook LookAtTheText(TTextFileReader& reader, const TLookSettings& settings) {
+    TTextLook look;
+    TLineBreakCounter counter(settings.Characters, 64 * 1024, settings.Columns, ChosenKernel(),
+                              settings.Width);
+    if (reader.Identity().Kind() != TFileIdentity::TKind::Plain) {
+        const std::span<const std::uint8_t> block = reader.PeekRun();
+        counter.Count(block.data(), block.size());
+        look.Counts = counter.Finish();
+        return look;
+    }
+    std::optional<TEncodingScan> utf8;
+    if (settings.ReadUtf8) {
+        utf8.emplace(TCharacterSet::Utf8);
+    }
+    TTextCheck check;
+    bool textEnded = false;  // at the first Ctrl+Z: the bytes behind it are no text
+    std::int64_t read = 0;
+    std::int64_t endMark = -1;
+    off_t offset = ::lseek(reader.Descriptor(), 0, SEEK_CUR);
+    const TBlockBuffer block(64 * 1024, 0);
+    for (;;) {
+        const ssize_t count = ::pread(reader.Descriptor(), const_cast<std::uint8_t*>(block.Data()),
+                                      block.BlockSize(), offset);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+        }
+        if (count == 0) {
+            break;
+        }
+        const auto size = static_cast<std::size_t>(count);
+        if (!textEnded) {
+            const void* mark = std::memchr(block.Data(), EndMark, size);
+            const std::size_t text =
+                mark != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) -
+                                                           block.Data())
+                                : size;
+            if (utf8) {
+                utf8->Look(block.Data(), text);
+            }
+            if (settings.CheckText) {
+                check.Look(block.Data(), text);
+            }
+            if (mark != nullptr) {
+                textEnded = true;
+                endMark = read + static_cast<std::int64_t>(text);
+            }
+        }
+        counter.Count(block.Data(), size);
+        read += count;
+        offset += count;
+        if (settings.StopAtChangeTo && !settings.CheckText &&
+            ConversionWouldChange(counter.SoFar(), *settings.StopAtChangeTo)) {
+            look.WouldChange = true;
+            look.Counts = counter.Finish();
+            return look;
+        }
+    }
+    look.Counts = counter.Finish();
+    look.Whole = true;
+    if (utf8) {
+        utf8->Finish();
+        look.Utf8 = utf8->Valid(TCharacterSet::Utf8);
+    }
+    if (settings.CheckText) {
+        look.NotText = check.Reason(true);
+        if (!look.NotText && endMark >= 0 && read > endMark + 1) {
+            look.NotText = TLeftAlone::DataAfterEndMark;
+        }
+    }
+    return look;
+}
+
 // The copy from opening to closing, and how it ended: completed, or converted into a new file
 // that waits for its group, stopped, or left alone. A new file of a whole-file output takes its
 // place only when the run was neither stopped nor had reason to leave the file alone, decided
@@ -261,9 +360,50 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     TFoldingCharacters folding =
         ChooseFoldingCharacters(reader, settings.WholeCharacters, settings.FindCharacters);
     const std::optional<TCharacterSet> characters = folding.Characters;
+    // What the text is decides its line break, its ends, and whether there is anything to do.
+    int width = settings.FoldWidth;
+    TCopyEnds ends{
+        .Mark = settings.Mark, .FinalLineBreak = settings.FinalLineBreak, .Style = style};
+    const bool plain = reader.Identity().Kind() == TFileIdentity::TKind::Plain;
+    if (ends.Mark == TByteOrderMark::Add && !plain) {
+        ends.Mark = TByteOrderMark::Keep;  // a stream's text cannot be looked at whole first
+    }
+    const bool unchangedCounts = settings.LeaveUnchanged && plain;
+    if (settings.OwnStyle || unchangedCounts || ends.Mark == TByteOrderMark::Add) {
+        const TTextLook look = LookAtTheText(
+            reader, {.Characters = characters,
+                     .Columns = settings.Columns,
+                     .Width = width,
+                     .CheckText = settings.TextOnly && unchangedCounts,
+                     .ReadUtf8 = ends.Mark == TByteOrderMark::Add,
+                     .StopAtChangeTo = settings.OwnStyle || ends.Mark == TByteOrderMark::Add
+                                           ? std::nullopt
+                                           : std::optional(style)});
+        if (look.NotText) {
+            return TRunOutcome::Left(*look.NotText);  // as the copy would have found
+        }
+        if (settings.OwnStyle) {
+            if (const std::optional<TLineBreakStyle> own = MostFrequentLineBreak(look.Counts)) {
+                style = *own;
+            } else {
+                width = NoFold;  // nothing to choose by: the text stays as it is
+                ends.FinalLineBreak = TFinalLineBreak::Keep;
+            }
+        }
+        ends.Style = style;
+        if (ends.Mark == TByteOrderMark::Add &&
+            (!look.Utf8 || look.Counts.StartsWithUtf8Mark || look.Counts.Lines == 0)) {
+            ends.Mark = TByteOrderMark::Keep;
+        }
+        if (unchangedCounts && look.Whole && !look.WouldChange &&
+            !ConversionWouldChange(look.Counts, style,
+                                   {.FinalLineBreak = ends.FinalLineBreak, .Mark = ends.Mark})) {
+            return {TRunEnd::Unchanged};
+        }
+    }
     // Over the copy, the bytes of no character are counted of the folding set alone, by the
     // converter itself where it looks at every character.
-    TLineBreakConverter converter(style, characters, settings.Columns);
+    TLineBreakConverter converter(style, characters, settings.Columns, width);
     const bool scanned = folding.Scanned.has_value();
     const bool scanCounts = characters && !scanned && !converter.CountsInvalidBytes();
     TEncodingScan scan = scanned ? *folding.Scanned : TEncodingScan(characters);
@@ -281,7 +421,8 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     TTextCheck check;
     CopyBytes(
         host, reader, writer, converter, size,
-        {.Text = settings.TextOnly ? &check : nullptr, .Encoding = scanCounts ? &scan : nullptr});
+        {.Text = settings.TextOnly ? &check : nullptr, .Encoding = scanCounts ? &scan : nullptr},
+        ends);
     if (scanCounts) {
         scan.Finish();
     }
@@ -384,6 +525,9 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
         CopyFile(host, run, std::move(input), style, settings, std::move(replacement));
     switch (outcome.End) {
         case TRunEnd::LeftAlone:
+            host.ShowProgress(0);
+            break;
+        case TRunEnd::Unchanged:
             host.ShowProgress(0);
             break;
         case TRunEnd::Stopped:

@@ -12,7 +12,9 @@
 #include "core/replace/FileReplacement.h"
 #include "core/replace/ReplacementGroup.h"
 #include "core/text/CharacterRules.h"
+#include "core/text/FoldWidth.h"
 #include "core/text/TextBuffer.h"
+#include "core/text/TextEnds.h"
 
 namespace kalvento {
 
@@ -38,8 +40,21 @@ struct TConversionSettings {
     // it is valid Shift-JIS, else WholeCharacters. A plain file is looked at whole first; a
     // stream, whose bytes can be read once only, by its first block.
     bool FindCharacters = false;
-    // Fold UTF-8 lines at 80 terminal columns rather than 80 bytes.
+    // Fold UTF-8 lines at terminal columns rather than bytes.
     bool Columns = false;
+    // The bytes (or columns) a line holds at most before it is folded; 0: no line is folded.
+    int FoldWidth = kalvento::FoldWidth;
+    // The input's own most frequent line break instead of the host's (ties go to the one met
+    // first): a plain file is counted whole first, a stream by its first block. An input without
+    // a line break is copied as it is, unfolded.
+    bool OwnStyle = false;
+    // The line break after the last line, and a UTF-8 byte-order mark at the start; a mark is
+    // written only before a plain file's text that is UTF-8 and not empty.
+    TFinalLineBreak FinalLineBreak = TFinalLineBreak::Keep;
+    TByteOrderMark Mark = TByteOrderMark::Keep;
+    // An input that is replaced and that the conversion would give back byte for byte is left
+    // as it is (Unchanged): its time, its inode, its place stay, and nothing is written.
+    bool LeaveUnchanged = false;
     // Leaves a file alone that the conversion would damage rather than convert: one that holds a
     // NUL byte, begins with a UTF-16 or UTF-32 byte-order mark, or goes on after a Ctrl+Z that
     // is not its last byte. Decided from the bytes the run reads, with no second read.

@@ -10,6 +10,7 @@
 #include "core/file/TextFileWriter.h"
 #include "core/file/WaitHandler.h"
 #include "core/replace/TextCheck.h"
+#include "core/text/TextEnds.h"
 
 namespace kalvento {
 
@@ -18,6 +19,16 @@ namespace kalvento {
 struct TCopyWatches {
     TTextCheck* Text = nullptr;
     TEncodingScan* Encoding = nullptr;
+};
+
+// What the copy does at the text's two ends, besides converting it: a UTF-8 byte-order mark
+// written before it (where the caller found the text to be UTF-8 without one) or the one it
+// begins with dropped; the line break after its last line added, in the style, or the ones that
+// end it taken away.
+struct TCopyEnds {
+    TByteOrderMark Mark = TByteOrderMark::Keep;
+    TFinalLineBreak FinalLineBreak = TFinalLineBreak::Keep;
+    TLineBreakStyle Style = TLineBreakStyle::MsDos;
 };
 
 // The copy, stretch by stretch of each buffered run of input bytes. Its effects are those of
@@ -29,7 +40,7 @@ struct TCopyWatches {
 // the file alone.
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
                TLineBreakConverter& converter, std::optional<std::int64_t> size,
-               const TCopyWatches& watches);
+               const TCopyWatches& watches, const TCopyEnds& ends = {});
 
 // While a read or a write waits for a pipe, a terminal or a socket, the window goes on handling
 // its events as it does between blocks, and a stop ends the wait.

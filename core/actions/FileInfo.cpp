@@ -7,17 +7,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <variant>
 
 #include "core/convert/EncodingScan.h"
+#include "core/convert/GitTextGuess.h"
 #include "core/file/FileErrors.h"
 #include "core/file/LockedOpen.h"
+#include "core/replace/OutputFile.h"
+#include "core/replace/TextCheck.h"
 
 namespace kalvento {
 
 namespace {
 
-// Reads the open file to its end, a block at a time, and counts it every way it is asked.
-TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings& settings) {
+// Reads the open file to its end, a block at a time, and counts it every way it is asked; with a
+// check, looks for what makes it no text as well.
+TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings& settings,
+                               TTextCheck* check = nullptr) {
     constexpr std::size_t BlockSize = 64 * 1024;
     // The text is read by both sets to tell what it is or to choose one, by the set it is
     // counted by to count its bytes of no character, and not at all by a count of bytes.
@@ -32,13 +38,19 @@ TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings&
     std::optional<TLineBreakCounter> utf8;
     std::optional<TLineBreakCounter> shiftJis;
     if (!settings.Characters) {
-        bytes.emplace(std::nullopt, BlockSize);
+        bytes.emplace(std::nullopt, BlockSize, false, ChosenKernel(), settings.Width);
     }
     if (settings.Characters == TCharacterSet::Utf8 || settings.FindCharacters) {
-        utf8.emplace(TCharacterSet::Utf8, BlockSize, settings.Columns);
+        utf8.emplace(TCharacterSet::Utf8, BlockSize, settings.Columns, ChosenKernel(),
+                     settings.Width);
     }
     if (settings.Characters == TCharacterSet::ShiftJis || settings.FindCharacters) {
-        shiftJis.emplace(TCharacterSet::ShiftJis, BlockSize);
+        shiftJis.emplace(TCharacterSet::ShiftJis, BlockSize, false, ChosenKernel(), settings.Width);
+    }
+    for (std::optional<TLineBreakCounter>* counter : {&bytes, &utf8, &shiftJis}) {
+        if (*counter && settings.ReportPlaces > 0) {
+            (*counter)->ReportPlaces(settings.ReportPlaces, settings.LineLimit);
+        }
     }
     const TBlockBuffer block(BlockSize, 0);
     for (;;) {
@@ -54,6 +66,13 @@ TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings&
             break;
         }
         const auto size = static_cast<std::size_t>(count);
+        if (check != nullptr) {
+            const void* mark = std::memchr(block.Data(), EndMark, size);
+            check->Look(block.Data(),
+                        mark != nullptr ? static_cast<std::size_t>(
+                                              static_cast<const std::uint8_t*>(mark) - block.Data())
+                                        : size);
+        }
         if (!scanEnded) {
             const void* mark = std::memchr(block.Data(), EndMark, size);
             scan->Look(block.Data(),
@@ -97,6 +116,61 @@ TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& se
     const TOpenedFile opened = ConcerningFile(
         TFileRole::Input, [&] { return OpenLocked(name, O_RDONLY, TFileLock::Shared); });
     return CountOpenFile(opened.File.Get(), !opened.Identity.HoldsItsData(), settings);
+}
+
+TFoundFileCounts CountFoundFile(std::string_view name, const TCountSettings& settings) {
+    std::variant<TFileDescriptor, TLeftAlone> opened = ConcerningFile(
+        TFileRole::Input, [&] { return OpenInputFile(name, TLinkTrust::OwnAndSystem); });
+    if (const TLeftAlone* refusal = std::get_if<TLeftAlone>(&opened)) {
+        return {std::nullopt, *refusal};
+    }
+    const TOpenedFile locked = ConcerningFile(TFileRole::Input, [&] {
+        return LockOpened(std::get<TFileDescriptor>(std::move(opened)), TFileLock::Shared);
+    });
+    if (locked.Identity.Kind() != TFileIdentity::TKind::Plain) {
+        return {std::nullopt, TLeftAlone::NotAPlainFile};
+    }
+    TTextCheck check;
+    TFoundFileCounts found;
+    found.Counts = CountOpenFile(locked.File.Get(), false, settings, &check);
+    found.LeftAlone = check.Reason(true);
+    const TLineBreakCounts& counts = *found.Counts;
+    if (!found.LeftAlone && counts.EndMarkAt) {
+        struct stat info {};
+        if (::fstat(locked.File.Get(), &info) == 0 && info.st_size > *counts.EndMarkAt + 1) {
+            found.LeftAlone = TLeftAlone::DataAfterEndMark;
+        }
+    }
+    if (found.LeftAlone) {
+        found.Counts.reset();
+    }
+    return found;
+}
+
+std::optional<bool> GitTakesAsBinary(std::string_view name) {
+    try {
+        std::variant<TFileDescriptor, TLeftAlone> opened =
+            OpenInputFile(name, TLinkTrust::OwnAndSystem);
+        const TFileDescriptor* file = std::get_if<TFileDescriptor>(&opened);
+        if (file == nullptr) {
+            return std::nullopt;
+        }
+        TGitTextGuess guess;
+        const TBlockBuffer block(64 * 1024, 0);
+        for (;;) {
+            const long count =
+                ReadSome(file->Get(), const_cast<std::uint8_t*>(block.Data()), block.BlockSize());
+            if (count < 0) {
+                return std::nullopt;
+            }
+            if (count == 0) {
+                return guess.Binary();
+            }
+            guess.Look(block.Data(), static_cast<std::size_t>(count));
+        }
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    }
 }
 
 TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings) {

@@ -55,16 +55,33 @@ void TReplacementGroup::Shrink() noexcept {
     FMostFiles = std::max<std::size_t>(1, std::min(FMostFiles, FWaiting.size()) / 2);
 }
 
-void TReplacementGroup::ClearLeftoversIn(int folder) {
+void TFolderSweep::ClearLeftoversIn(int folder) {
     struct stat info {};
     if (::fstat(folder, &info) != 0) {
         return;
     }
     const std::pair<dev_t, ino_t> key{info.st_dev, info.st_ino};
-    if (std::find(FClearedFolders.begin(), FClearedFolders.end(), key) == FClearedFolders.end()) {
-        FClearedFolders.push_back(key);
-        ClearLeftovers(folder);
+    {
+        const std::lock_guard<std::mutex> held(FMutex);
+        if (std::find(FCleared.begin(), FCleared.end(), key) != FCleared.end()) {
+            return;
+        }
+        FCleared.push_back(key);
     }
+    ClearLeftovers(folder);
+}
+
+void TReplacementGroup::ClearLeftoversIn(int folder) {
+    FSweep->ClearLeftoversIn(folder);
+}
+
+void TReplacementGroup::TakeWaitingFrom(TReplacementGroup& other, std::size_t tag) {
+    for (TWaiting& waiting : other.FWaiting) {
+        FWaiting.push_back({std::move(waiting.Replacement), tag});
+    }
+    FBytes += other.FBytes;
+    other.FWaiting.clear();
+    other.FBytes = 0;
 }
 
 void TReplacementGroup::Add(std::unique_ptr<TFileReplacement> replacement, std::size_t tag) {

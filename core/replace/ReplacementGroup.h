@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +20,17 @@ namespace kalvento {
 // once, which measured faster than a sync of each file in turn) and then put in place file by
 // file. The catchable signals are held back from the last look at the stop flag until the last
 // rename, so a stop either comes before any of the group's files is replaced or after all.
+// The folders whose leftovers a run has cleared, shared by the groups of a run's threads: each
+// folder is swept once, whichever thread meets it first.
+class TFolderSweep {
+public:
+    void ClearLeftoversIn(int folder);
+
+private:
+    std::mutex FMutex;
+    std::vector<std::pair<dev_t, ino_t>> FCleared;
+};
+
 class TReplacementGroup {
 public:
     // How one file of the group ended.
@@ -43,8 +55,13 @@ public:
     void Shrink() noexcept;
 
     // Removes what a killed run left in the folder (see ClearLeftovers), the first time the group
-    // meets the folder.
+    // (or the sweep it shares) meets the folder.
     void ClearLeftoversIn(int folder);
+    void ShareSweep(std::shared_ptr<TFolderSweep> sweep) noexcept { FSweep = std::move(sweep); }
+
+    // Takes every file waiting in the other group, as if added here with the tag: a file made
+    // on another thread joins the group that commits it.
+    void TakeWaitingFrom(TReplacementGroup& other, std::size_t tag);
 
     // Makes the new files durable and, unless stopRequested answers true once that is done, puts
     // each in its place. Every file's end, in the order they came; the group is empty afterwards.
@@ -72,7 +89,7 @@ private:
     std::vector<TWaiting> FWaiting;
     std::int64_t FBytes = 0;
     std::size_t FMostFiles = MostFilesFor(DescriptorLimit());
-    std::vector<std::pair<dev_t, ino_t>> FClearedFolders;
+    std::shared_ptr<TFolderSweep> FSweep = std::make_shared<TFolderSweep>();
 
     static std::size_t DescriptorLimit() noexcept;
     static std::size_t MostFilesFor(std::size_t descriptors) noexcept;

@@ -41,16 +41,20 @@ bool TRunInputs::Holds(std::string_view outputName) const {
 }
 
 bool TRunInputs::NamesAFileAgain(std::string_view name) {
+    const std::optional<std::pair<dev_t, ino_t>> file = FileNamed(name);
+    return file && NamedAgain(*file);  // nothing there yet: its own conversion tells why
+}
+
+std::optional<std::pair<dev_t, ino_t>> TRunInputs::FileNamed(std::string_view name) {
     const TNames names = NamesOf(name);
     if (names.Files.empty()) {
-        return false;  // nothing there yet: its own conversion tells why
+        return std::nullopt;
     }
-    const std::pair<dev_t, ino_t> file = names.Files.front();
-    if (std::find(FNamed.begin(), FNamed.end(), file) != FNamed.end()) {
-        return true;
-    }
-    FNamed.push_back(file);
-    return false;
+    return names.Files.front();
+}
+
+bool TRunInputs::NamedAgain(const std::pair<dev_t, ino_t>& file) {
+    return !FNamed.insert(file).second;
 }
 
 }  // namespace kalvento

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,6 +27,11 @@ public:
     // under another name (./a.txt, a link, a hard link), which is converted once. Notes it.
     bool NamesAFileAgain(std::string_view name);
 
+    // The same in two steps, the first of which may be taken on any thread: the file the name
+    // leads to, where it leads to one; then whether an earlier name led to it (noting it).
+    static std::optional<std::pair<dev_t, ino_t>> FileNamed(std::string_view name);
+    bool NamedAgain(const std::pair<dev_t, ino_t>& file);
+
 private:
     // A name as given and as its links lead, and the file it holds, where it holds one.
     struct TNames {
@@ -34,7 +41,7 @@ private:
     static TNames NamesOf(std::string_view name);
 
     TNames FInputs;
-    std::vector<std::pair<dev_t, ino_t>> FNamed;  // by NamesAFileAgain
+    std::set<std::pair<dev_t, ino_t>> FNamed;  // by NamesAFileAgain: a tree's worth of files
 };
 
 }  // namespace kalvento

@@ -61,7 +61,7 @@ std::string InfoLine(const std::string& name, const std::string& bytes, const TL
     std::string line = name + " crlf=" + std::to_string(c.CrLf) + " lf=" + std::to_string(c.Lf) +
                        " cr=" + std::to_string(c.Cr) + " lines=" + std::to_string(c.Lines) +
                        " longest=" + std::to_string(c.Longest) +
-                       " over80=" + std::to_string(c.Over80);
+                       " over80=" + std::to_string(c.OverWidth);
     if (c.EndMarkAt) {
         line += " eof=" + std::to_string(*c.EndMarkAt);
     }

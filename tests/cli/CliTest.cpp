@@ -297,9 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCliCase{.Name = "BadConvention",
                  .Arguments = {"--to", "vms", "in.txt"},
                  .Status = 64,
-                 .Japanese = {.ErrPart = "kalvento-cli: --to には dos、unix、mac "
+                 .Japanese = {.ErrPart = "kalvento-cli: --to には dos、unix、mac、auto "
                                          "のどれかを指定します（'vms' は使えません）\n"},
-                 .English = {.ErrPart = "kalvento-cli: --to takes dos, unix or mac, not 'vms'\n"}},
+                 .English = {.ErrPart = "kalvento-cli: --to takes dos, unix, mac or auto, not 'vms'\n"}},
         TCliCase{
             .Name = "TooManyNames",
             .Arguments = {"a", "b", "c"},

@@ -36,7 +36,9 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" && touch memo.txt mail.txt -- -odd.txt
 
-expect 'dos mac unix ' kalvento-cli --to ''
+expect 'auto dos mac unix ' kalvento-cli --to ''
+expect '' kalvento-cli --width ''
+expect '--recursive --rules ' kalvento-cli --r
 expect 'unix ' kalvento-cli -t u
 expect 'cp932 shift_jis utf-8 ' kalvento-cli --encoding ''
 expect '--whole-characters ' kalvento-cli --wh

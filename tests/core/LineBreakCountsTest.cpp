@@ -14,7 +14,7 @@ namespace kalvento {
 
 void PrintTo(const TLineBreakCounts& c, std::ostream* out) {
     *out << "crlf=" << c.CrLf << " lf=" << c.Lf << " cr=" << c.Cr << " lines=" << c.Lines
-         << " longest=" << c.Longest << " over80=" << c.Over80
+         << " longest=" << c.Longest << " over80=" << c.OverWidth
          << " eof=" << (c.EndMarkAt ? std::to_string(*c.EndMarkAt) : "none")
          << " split=" << c.Split;
 }
@@ -25,8 +25,8 @@ using testing::OracleCounts;
 
 TLineBreakCounts CountInBlocks(const std::string& text, std::optional<TCharacterSet> characters,
                                std::size_t block, bool columns = false,
-                               TKernel kernel = ChosenKernel()) {
-    TLineBreakCounter counter(characters, block, columns, kernel);
+                               TKernel kernel = ChosenKernel(), int width = FoldWidth) {
+    TLineBreakCounter counter(characters, block, columns, kernel, width);
     for (std::size_t at = 0; at < text.size(); at += block) {
         const std::string piece = text.substr(at, block);
         counter.Count(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
@@ -69,58 +69,79 @@ INSTANTIATE_TEST_SUITE_P(
         TCountCase{"EveryKindOfBreak",
                    "a\r\nbb\nccc\rdddd",
                    std::nullopt,
-                   {.CrLf = 1, .Lf = 1, .Cr = 1, .Lines = 4, .Longest = 4}},
+                   {.CrLf = 1,
+                    .Lf = 1,
+                    .Cr = 1,
+                    .Lines = 4,
+                    .Longest = 4,
+                    .FirstCrLfLine = 1,
+                    .FirstLfLine = 2,
+                    .FirstCrLine = 3}},
         TCountCase{"BlankLinesCount",
                    "\n\n\r\r\n",
                    std::nullopt,
-                   {.CrLf = 1, .Lf = 2, .Cr = 1, .Lines = 4}},
-        TCountCase{"LongLines",
-                   X(80) + "\n" + X(81) + "\n" + X(300),
-                   std::nullopt,
-                   {.Lf = 2, .Lines = 3, .Longest = 300, .Over80 = 2}},
+                   {.CrLf = 1,
+                    .Lf = 2,
+                    .Cr = 1,
+                    .Lines = 4,
+                    .FirstCrLfLine = 4,
+                    .FirstLfLine = 1,
+                    .FirstCrLine = 3}},
+        TCountCase{
+            "LongLines",
+            X(80) + "\n" + X(81) + "\n" + X(300),
+            std::nullopt,
+            {.Lf = 2, .Lines = 3, .Longest = 300, .OverWidth = 2, .Folded = 2, .FirstLfLine = 1}},
         TCountCase{"EndMarkAndWhatFollowsIt",
                    "ab\x1A"
                    "cd\r\n",
                    std::nullopt,
-                   {.CrLf = 1, .Lines = 1, .Longest = 5, .EndMarkAt = 2}},
-        TCountCase{"Utf8SplitAtTwoOfThreeFolds",
-                   [] {
-                       std::string line;
-                       for (int i = 0; i < 100; ++i) {
-                           line += "\xE3\x81\x82";  // 300 bytes: folds at 80, 160, 240
-                       }
-                       return line;
-                   }(),
-                   Utf8,
-                   {.Lines = 1, .Longest = 300, .Over80 = 1, .Split = 2}},  // 240 falls between two
+                   {.CrLf = 1,
+                    .Lines = 1,
+                    .Longest = 5,
+                    .EndMarkAt = 2,
+                    .FirstCrLfLine = 1,
+                    .EndMarkLine = 1}},
+        TCountCase{
+            "Utf8SplitAtTwoOfThreeFolds",
+            [] {
+                std::string line;
+                for (int i = 0; i < 100; ++i) {
+                    line += "\xE3\x81\x82";  // 300 bytes: folds at 80, 160, 240
+                }
+                return line;
+            }(),
+            Utf8,
+            {.Lines = 1, .Longest = 300, .OverWidth = 1, .Folded = 1, .Split = 2}},  // 240 falls
+                                                                                     // between two
         TCountCase{"Utf8NothingSplitOnAFullLine",
                    X(80) + "\xC3\xA9",
                    Utf8,
-                   {.Lines = 1, .Longest = 82, .Over80 = 1}},
+                   {.Lines = 1, .Longest = 82, .OverWidth = 1, .Folded = 1}},
         TCountCase{"Utf8TwoBytesAcross80",
                    X(79) + "\xC3\xA9" + X(10),
                    Utf8,
-                   {.Lines = 1, .Longest = 91, .Over80 = 1, .Split = 1}},
+                   {.Lines = 1, .Longest = 91, .OverWidth = 1, .Folded = 1, .Split = 1}},
         TCountCase{"Utf8FourBytesAcross80",
                    X(77) + "\xF0\x9F\x98\x80" + "y",
                    Utf8,
-                   {.Lines = 1, .Longest = 82, .Over80 = 1, .Split = 1}},
+                   {.Lines = 1, .Longest = 82, .OverWidth = 1, .Folded = 1, .Split = 1}},
         TCountCase{"Utf8InvalidBytesSplitNothing",
                    X(79) + "\xE3\x41\x41",
                    Utf8,
-                   {.Lines = 1, .Longest = 82, .Over80 = 1}},
+                   {.Lines = 1, .Longest = 82, .OverWidth = 1, .Folded = 1}},
         TCountCase{"ShiftJisPairAcross80",
                    X(79) + "\x82\xA0",
                    ShiftJis,
-                   {.Lines = 1, .Longest = 81, .Over80 = 1, .Split = 1}},
+                   {.Lines = 1, .Longest = 81, .OverWidth = 1, .Folded = 1, .Split = 1}},
         TCountCase{"ShiftJisPairEndingAt80",
                    X(78) + "\x82\x82" + "z",
                    ShiftJis,
-                   {.Lines = 1, .Longest = 81, .Over80 = 1}},
+                   {.Lines = 1, .Longest = 81, .OverWidth = 1, .Folded = 1}},
         TCountCase{"ShiftJisRunOfLeadBytes",
                    X(77) + "\x82\x82\x82\xA0",
                    ShiftJis,
-                   {.Lines = 1, .Longest = 81, .Over80 = 1, .Split = 1}},
+                   {.Lines = 1, .Longest = 81, .OverWidth = 1, .Folded = 1, .Split = 1}},
         TCountCase{"ShiftJisPairsAllTheWay",
                    [] {
                        std::string line;
@@ -130,16 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
                        return X(1) + line;  // one byte ahead: every fold splits a pair
                    }(),
                    ShiftJis,
-                   {.Lines = 1, .Longest = 163, .Over80 = 1, .Split = 2}},
+                   {.Lines = 1, .Longest = 163, .OverWidth = 1, .Folded = 1, .Split = 2}},
         // A byte-order mark is no part of a line to a fold by characters; to the byte fold it is.
         TCountCase{"ByteOrderMarkInNoLineByCharacters",
                    "\xEF\xBB\xBF" + X(80),
                    Utf8,
-                   {.Lines = 1, .Longest = 80}},
-        TCountCase{"ByteOrderMarkInTheByteFoldsLine",
-                   "\xEF\xBB\xBF" + X(80),
-                   std::nullopt,
-                   {.Lines = 1, .Longest = 83, .Over80 = 1}},
+                   {.Lines = 1, .Longest = 80, .StartsWithUtf8Mark = true}},
+        TCountCase{
+            "ByteOrderMarkInTheByteFoldsLine",
+            "\xEF\xBB\xBF" + X(80),
+            std::nullopt,
+            {.Lines = 1, .Longest = 83, .OverWidth = 1, .Folded = 1, .StartsWithUtf8Mark = true}},
         // By columns: 41 wide characters are 82 columns, 123 bytes.
         TCountCase{"WideCharactersByColumns",
                    [] {
@@ -150,7 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return line + "\n" + X(3) + "\xCC\x81";  // a combining mark takes none
                    }(),
                    Utf8,
-                   {.Lf = 1, .Lines = 2, .Longest = 82, .Over80 = 1, .Split = 1},
+                   {.Lf = 1,
+                    .Lines = 2,
+                    .Longest = 82,
+                    .OverWidth = 1,
+                    .Folded = 1,
+                    .Split = 1,
+                    .FirstLfLine = 1},
                    true}),
     testing::TCaseName());
 
@@ -181,16 +209,21 @@ TEST(LineBreakCounts, AgreeWithThePlainCountAndWithConverting) {
         const std::string_view converted = std::string_view(text).substr(0, text.find('\x1A'));
         for (const TWay way : {TWay{std::nullopt, false}, TWay{Utf8, false}, TWay{ShiftJis, false},
                                TWay{Utf8, true}}) {
-            const TLineBreakCounts counts =
-                CountInBlocks(text, way.Characters, 1 + n % 9, way.Columns);
-            ASSERT_EQ(counts, OracleCounts(text, way.Characters, way.Columns)) << "text " << n;
-            for (const TLineBreakStyle style :
-                 {TLineBreakStyle::MsDos, TLineBreakStyle::Unix, TLineBreakStyle::Macintosh}) {
-                const std::string output = way.Characters
-                                               ? testing::ConvertWholeCharacters(
-                                                     converted, style, *way.Characters, way.Columns)
-                                               : testing::ConvertWhole(converted, style);
-                ASSERT_EQ(ConversionWouldChange(counts, style), output != text) << "text " << n;
+            // Every fold mode at the widths around the default, none, one, and a large one.
+            for (const int width : {80, 0, 1, 79, 81, 100'000}) {
+                const TLineBreakCounts counts = CountInBlocks(text, way.Characters, 1 + n % 9,
+                                                              way.Columns, ChosenKernel(), width);
+                ASSERT_EQ(counts, OracleCounts(text, way.Characters, way.Columns, width))
+                    << "text " << n << ", width " << width;
+                for (const TLineBreakStyle style :
+                     {TLineBreakStyle::MsDos, TLineBreakStyle::Unix, TLineBreakStyle::Macintosh}) {
+                    const std::string output =
+                        way.Characters ? testing::ConvertWholeCharacters(
+                                             converted, style, *way.Characters, way.Columns, width)
+                                       : testing::ConvertWhole(converted, style, width);
+                    ASSERT_EQ(ConversionWouldChange(counts, style), output != text)
+                        << "text " << n << ", width " << width;
+                }
             }
         }
     }

@@ -50,13 +50,14 @@ check_contents "$deb" usr/lib/kalvento/kalvento usr/share/kalvento/kalvento.txt 
     'usr/lib/kalvento/kalvento.txt -> \.\./\.\./share/kalvento/kalvento.txt'
 ! dpkg-deb -c "$deb" | grep -q 'kalvento-cli' || fail "the window's package holds kalvento-cli's files"
 
-# kalvento-cli stands alone: the C and C++ libraries, nothing of the window's stack.
+# kalvento-cli stands alone: the C and C++ libraries and editorconfig's (--rules reads
+# .editorconfig through it), nothing of the window's stack.
 cli_fields=$(dpkg-deb -f "$cli_deb")
 grep -q '^Package: kalvento-cli$' <<<"$cli_fields" || fail "kalvento-cli package name"
 cli_depends=$(sed -n 's/^Depends: //p' <<<"$cli_fields")
 for dependency in $(tr ',' '\n' <<<"$cli_depends" | sed -E 's/^ *([^ ]+).*/\1/'); do
     case $dependency in
-        libc6 | libgcc-s1 | libstdc++6) ;;
+        libc6 | libgcc-s1 | libstdc++6 | libeditorconfig0) ;;
         *) fail "kalvento-cli depends on $dependency: $cli_depends" ;;
     esac
 done

@@ -69,7 +69,7 @@ TOracleEncoding OracleEncoding(std::string_view text) {
 }
 
 TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet> characters,
-                              bool columns) {
+                              bool columns, int width) {
     TLineBreakCounts counts;
     // Split into lines by the converter's rules, keeping where each line starts.
     std::vector<std::pair<std::size_t, std::size_t>> lines;  // start, length
@@ -77,6 +77,7 @@ TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\x1A' && !counts.EndMarkAt) {
             counts.EndMarkAt = static_cast<std::int64_t>(i);
+            counts.EndMarkLine = static_cast<std::int64_t>(lines.size()) + 1;
         }
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             ++counts.CrLf;
@@ -88,12 +89,18 @@ TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet
             continue;
         }
         lines.emplace_back(start, i - start);
+        const auto line = static_cast<std::int64_t>(lines.size());
+        std::int64_t& first = text[i] == '\n'                              ? counts.FirstLfLine
+                              : i + 1 < text.size() && text[i + 1] == '\n' ? counts.FirstCrLfLine
+                                                                           : counts.FirstCrLine;
+        first = first == 0 ? line : first;
         start = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
         i = start - 1;
     }
     if (start < text.size()) {
         lines.emplace_back(start, text.size() - start);
     }
+    counts.StartsWithUtf8Mark = text.starts_with("\xEF\xBB\xBF");
     const bool utf8 = characters == TCharacterSet::Utf8;
     for (const auto& [lineStart, length] : lines) {
         ++counts.Lines;
@@ -115,19 +122,39 @@ TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet
             measured -= 3;  // the byte-order mark counts in no line
         }
         counts.Longest = std::max(counts.Longest, measured);
-        counts.Over80 += measured > 80 ? 1 : 0;
+        const bool over = width > 0 && measured > width;
+        counts.OverWidth += over ? 1 : 0;
         if (!characters) {
+            counts.Folded += over ? 1 : 0;
             continue;
         }
+        // Folded where a second character that takes room follows the first one that does.
+        int taking = 0;
+        for (std::size_t at =
+                 lineStart +
+                 (utf8 && !columns && lineStart == 0 && text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+             at < lineStart + length;) {
+            const std::size_t characterLength = OracleCharacterLength(
+                text.substr(0, lineStart + length), at, characters == TCharacterSet::ShiftJis);
+            const int room =
+                utf8 && columns && characterLength > 1
+                    ? Utf8CharacterColumns(reinterpret_cast<const std::uint8_t*>(text.data()) + at,
+                                           characterLength)
+                    : static_cast<int>(columns ? 1 : characterLength);
+            taking += room > 0 ? 1 : 0;
+            at += characterLength;
+        }
+        counts.Folded += over && taking >= 2 ? 1 : 0;
         // Each character of the line, parsed from the start of the text; a byte fold falls after
-        // every 80th byte of the line, and splits the character that spans it.
+        // every width-th byte of the line, and splits the character that spans it.
         std::size_t at = lineStart;
         while (at < lineStart + length) {
             const std::size_t characterLength = OracleCharacterLength(
                 text.substr(0, lineStart + length), at, characters == TCharacterSet::ShiftJis);
             const std::size_t from = at - lineStart;
             const std::size_t to = from + characterLength;  // one past its last byte
-            for (std::size_t fold = 80; fold < length; fold += 80) {
+            for (std::size_t fold = static_cast<std::size_t>(width); width > 0 && fold < length;
+                 fold += static_cast<std::size_t>(width)) {
                 counts.Split += from < fold && fold < to ? 1 : 0;
             }
             at += characterLength;

@@ -15,8 +15,9 @@ std::size_t OracleCharacterLength(std::string_view text, std::size_t at, bool sh
 // The counts of a whole text, byte by byte, the plain way: what TLineBreakCounter must give. By
 // characters, a UTF-8 byte-order mark at the start counts in no line; by columns, a UTF-8
 // character's length is the columns of the Unicode data (whose table is checked on its own).
+// Lines longer than the width are over it, and a byte fold at it splits (0: none).
 TLineBreakCounts OracleCounts(std::string_view text, std::optional<TCharacterSet> characters,
-                              bool columns = false);
+                              bool columns = false, int width = 80);
 
 // What a text is, character by character: what an encoding scan must find.
 struct TOracleEncoding {

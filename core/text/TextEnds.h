@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/CharacterRules.h"  // Utf8Mark
+
+namespace kalvento {
+
+// What a conversion does with the line break after the text's last line: nothing, as the window
+// does; add the chosen one where the last line lacks it (--add-eol, insert_final_newline = true);
+// or take away the line breaks that end the text, so that it ends with its last character
+// (insert_final_newline = false).
+enum class TFinalLineBreak : std::uint8_t { Keep, Add, Remove };
+
+// What a conversion does with a UTF-8 byte-order mark at the text's start: nothing, as the window
+// does; write one before a UTF-8 text that has none (charset = utf-8-bom); or drop the one the
+// text has (charset = utf-8).
+enum class TByteOrderMark : std::uint8_t { Keep, Add, Remove };
+
+}  // namespace kalvento
