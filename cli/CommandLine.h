@@ -6,6 +6,7 @@
 
 #include "core/text/CharacterRules.h"
 #include "core/text/LineBreakStyle.h"
+#include "core/text/TextEncoding.h"
 
 namespace kalvento::cli {
 
@@ -30,6 +31,11 @@ struct TCommandLine {
     bool WholeCharacters = false;
     bool Columns = false;  // fold UTF-8 at 80 terminal columns, whole characters
     std::optional<TCharacterSet> Encoding = {};  // none: each file's own, else the locale's
+    // What -e names: also EUC-JP, which only a conversion to another encoding reads.
+    std::optional<TTextEncoding> InputEncoding = {};
+    std::optional<TCharacterSet> ToEncoding = {};  // --to-encoding: the encoding to write
+    TMarkChoice Mark = TMarkChoice::Keep;          // --bom
+    bool Replace = false;  // --replace: faults written as U+FFFD or 〓, not refused
     std::vector<TFileArgument> Files = {};  // INPUT [OUTPUT] for Convert, FILE... for the others
 };
 

@@ -68,7 +68,15 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
         .WholeCharacters = WholeCharacters(command).Characters,
         .FindCharacters = WholeCharacters(command).FindCharacters,
         .Columns = command.Columns,
-        .TextOnly = whole && !command.Force,
+        .ToEncoding = command.ToEncoding,
+        .FromEncoding = command.InputEncoding,
+        .Mark = command.Mark,
+        .Replace = command.Replace,
+        // INPUT OUTPUT writes its OUTPUT whole too when it writes another encoding, from any input.
+        .AnyInput = task.Single,
+        // Only the batches leave files alone for their bytes; INPUT OUTPUT converts what it is
+        // given.
+        .TextOnly = whole && !task.Single && !command.Force,
         .Preserve = command.Preserve,
         // An output of --auto that the user agreed to replace is replaced, its other names
         // keeping their text, as a new file of that name would leave them.

@@ -13,10 +13,13 @@
 #include "core/actions/CharacterChoice.h"
 #include "core/actions/CopyLoop.h"
 #include "core/actions/CoreTexts.h"
+#include "core/actions/InputEncodingChoice.h"
+#include "core/actions/TranscodingCopy.h"
 #include "core/convert/EncodingScan.h"
 #include "core/convert/LineBreakConverter.h"
 #include "core/file/FileErrors.h"
 #include "core/file/FileQueries.h"
+#include "core/file/TextAhead.h"
 #include "core/file/TextFileReader.h"
 #include "core/file/TextFileWriter.h"
 #include "core/replace/FileRights.h"
@@ -224,7 +227,8 @@ struct stat StateOf(int descriptor) {
 // lease tells, or changed in its size or times.
 std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const TTextCheck* check,
                                                 const std::optional<struct stat>& atStart,
-                                                const TFileReplacement* replacement) {
+                                                const TFileReplacement* replacement,
+                                                const TTranscodingPass* pass) {
     if (check != nullptr) {
         if (const std::optional<TLeftAlone> reason = check->Reason(reader.AtEnd())) {
             return reason;
@@ -232,6 +236,12 @@ std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const T
         if (reader.AtEnd() && reader.HasBytesAfterEndMark()) {
             return TLeftAlone::DataAfterEndMark;
         }
+        if (pass != nullptr && pass->Transcoder().BytesAfterEndMark()) {
+            return TLeftAlone::DataAfterEndMark;  // a UTF-16 text's Ctrl+Z
+        }
+    }
+    if (pass != nullptr && pass->Refused()) {
+        return TLeftAlone::NotConvertible;
     }
     if (replacement != nullptr && replacement->WrittenMeanwhile()) {
         return TLeftAlone::ChangedDuringTheRun;
@@ -240,6 +250,26 @@ std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const T
         return TLeftAlone::ChangedDuringTheRun;
     }
     return std::nullopt;
+}
+
+// The whole of a plain input read through a transcoder of its own before anything is written:
+// the report, where the text cannot be written without a loss. The file stays where it stands.
+std::optional<TTranscodingReport> CheckAhead(const TTextFileReader& reader,
+                                             const TTranscodingPass& pass,
+                                             const TConversionSettings& settings) {
+    const TTextEncoding from = pass.Transcoder().From();
+    TTranscodingPass ahead(from, *settings.ToEncoding, settings.Mark, false);
+    const auto ignore = [](const std::uint8_t*, std::size_t) { return true; };
+    const bool utf16 = from == TTextEncoding::Utf16Le || from == TTextEncoding::Utf16Be;
+    LookAheadAtText(
+        reader.Descriptor(),
+        [&](const std::uint8_t* data, std::size_t size) { ahead.Look(data, size, ignore); },
+        !utf16);
+    ahead.Finish(ignore);
+    if (!ahead.Refused()) {
+        return std::nullopt;
+    }
+    return ahead.Report();
 }
 
 // The copy from opening to closing, and how it ended: completed, or converted into a new file
@@ -259,16 +289,33 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     if (reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
         input = StateOf(reader.Descriptor());
     }
+    // Written in another encoding, the text is folded by the characters of that encoding, which
+    // the transcoder writes whole and valid.
+    std::optional<TTranscodingPass> pass;
+    if (settings.ToEncoding) {
+        pass.emplace(ChooseInputEncoding(reader, settings.FromEncoding), *settings.ToEncoding,
+                     settings.Mark, settings.Replace);
+    }
     TFoldingCharacters folding =
-        ChooseFoldingCharacters(reader, settings.WholeCharacters, settings.FindCharacters);
+        pass ? TFoldingCharacters{settings.ToEncoding, std::nullopt}
+             : ChooseFoldingCharacters(reader, settings.WholeCharacters, settings.FindCharacters);
     const std::optional<TCharacterSet> characters = folding.Characters;
     // Over the copy, the bytes of no character are counted of the folding set alone, by the
     // converter itself where it looks at every character.
     TLineBreakConverter converter(style, characters, settings.Columns);
     const bool scanned = folding.Scanned.has_value();
-    const bool scanCounts = characters && !scanned && !converter.CountsInvalidBytes();
+    const bool scanCounts = characters && !scanned && !converter.CountsInvalidBytes() && !pass;
     TEncodingScan scan = scanned ? *folding.Scanned : TEncodingScan(characters);
     const struct stat* const inputState = input ? &*input : nullptr;
+    if (pass && !WritesWholeFile(settings.Output) && input && !settings.Replace) {
+        // What is written where it is named cannot be taken back: the whole text first.
+        if (std::optional<TTranscodingReport> refused = CheckAhead(reader, *pass, settings)) {
+            TRunOutcome outcome =
+                TRunOutcome::Left(TLeftAlone::NotConvertible, 0, TFileRole::Input);
+            outcome.Transcoding = refused;
+            return outcome;
+        }
+    }
     if (const std::optional<TLeftAlone> refusal =
             OpenOutput(writer, reader, inputState, run, settings, replacement.get())) {
         return TRunOutcome::Left(*refusal, 0, TFileRole::Output);
@@ -280,17 +327,25 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     }
     host.SetStatusText(texts::StatusConverting);
     TTextCheck check;
-    CopyBytes(
-        host, reader, writer, converter, size,
-        {.Text = settings.TextOnly ? &check : nullptr, .Encoding = scanCounts ? &scan : nullptr});
+    if (pass) {
+        CopyTranscoding(host, reader, writer, *pass, converter, size,
+                        settings.TextOnly ? &check : nullptr);
+    } else {
+        CopyBytes(host, reader, writer, converter, size,
+                  {.Text = settings.TextOnly ? &check : nullptr,
+                   .Encoding = scanCounts ? &scan : nullptr});
+    }
     if (scanCounts) {
         scan.Finish();
     }
     TRunOutcome outcome;
-    outcome.Characters = characters;
-    outcome.InvalidBytes = !characters             ? 0
+    outcome.Characters = pass ? std::nullopt : characters;
+    outcome.InvalidBytes = !characters || pass     ? 0
                            : scanned || scanCounts ? scan.InvalidBytes(*characters)
                                                    : converter.InvalidBytes();
+    if (pass) {
+        outcome.Transcoding = pass->Report();
+    }
     if (!whole) {
         if (settings.Preserve && input) {
             writer.Flush();
@@ -300,11 +355,24 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
         files.Close();
         // Also a stop in the events after the last byte, or during the wait for the output's room.
         outcome.End = host.StopRequested() ? TRunEnd::Stopped : TRunEnd::Completed;
+        if (outcome.End == TRunEnd::Completed && pass && pass->Refused()) {
+            // A stream: what came before the first fault is written, nothing after it.
+            outcome.End = TRunEnd::LeftAlone;
+            outcome.LeftAlone = TLeftAlone::NotConvertible;
+            outcome.Concerns = TFileRole::Output;
+        }
         return outcome;
     }
-    if (const std::optional<TLeftAlone> reason = LeftAloneAfterReading(
-            reader, settings.TextOnly ? &check : nullptr, input, replacement.get())) {
-        return TRunOutcome::Left(*reason);  // the new file goes, the old one stays as it was
+    if (const std::optional<TLeftAlone> reason =
+            LeftAloneAfterReading(reader, settings.TextOnly ? &check : nullptr, input,
+                                  replacement.get(), pass ? &*pass : nullptr)) {
+        // The new file goes, the old one stays as it was.
+        TRunOutcome left = TRunOutcome::Left(*reason);
+        if (*reason == TLeftAlone::NotConvertible) {
+            left.Concerns = TFileRole::Input;
+            left.Transcoding = outcome.Transcoding;
+        }
+        return left;
     }
     if (host.StopRequested()) {
         return {TRunEnd::Stopped};
@@ -354,7 +422,8 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
             return TRunOutcome::Left(*refusal, 0, TFileRole::Input);
         }
         input = std::get<TFileDescriptor>(std::move(opened));
-        if (settings.Output == TOutputTo::NewNamedFile && !S_ISREG(StateOf(input.Get()).st_mode)) {
+        if (settings.Output == TOutputTo::NewNamedFile && !settings.AnyInput &&
+            !S_ISREG(StateOf(input.Get()).st_mode)) {
             return TRunOutcome::Left(TLeftAlone::NotAPlainFile, 0, TFileRole::Input);
         }
     }

@@ -13,6 +13,7 @@
 #include "core/replace/ReplacementGroup.h"
 #include "core/text/CharacterRules.h"
 #include "core/text/TextBuffer.h"
+#include "core/text/TextEncoding.h"
 
 namespace kalvento {
 
@@ -40,6 +41,19 @@ struct TConversionSettings {
     bool FindCharacters = false;
     // Fold UTF-8 lines at 80 terminal columns rather than 80 bytes.
     bool Columns = false;
+    // Write the text in this encoding (kalvento-cli's --to-encoding), read in FromEncoding or,
+    // without it, in the one found per file; the fold then keeps the characters of the written
+    // encoding whole, and WholeCharacters and FindCharacters play no part. A text that cannot be
+    // written without a loss is left alone, unless Replace writes each fault as U+FFFD or 〓.
+    // An output that is not a whole file is first checked against the whole input where the
+    // input is a plain file, so that nothing is written of a text that would be refused.
+    std::optional<TCharacterSet> ToEncoding = {};
+    std::optional<TTextEncoding> FromEncoding = {};
+    TMarkChoice Mark = TMarkChoice::Keep;
+    bool Replace = false;
+    // A new named output (NewNamedFile) may be made from any input, a pipe or standard input too,
+    // not only from a plain file, as --auto makes them.
+    bool AnyInput = false;
     // Leaves a file alone that the conversion would damage rather than convert: one that holds a
     // NUL byte, begins with a UTF-16 or UTF-32 byte-order mark, or goes on after a Ctrl+Z that
     // is not its last byte. Decided from the bytes the run reads, with no second read.

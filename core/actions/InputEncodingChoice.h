@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "core/file/TextFileReader.h"
+#include "core/text/TextEncoding.h"
+
+namespace kalvento {
+
+// The encoding a copy that writes another reads its input in: UTF-16 where the input begins with
+// a UTF-16 byte-order mark (its Ctrl+Z is then a character, and the reader no longer stops at
+// the byte 0x1A); else the one given (-e); else the one found as ChooseEncoding finds it, a plain
+// file looked at whole first, a stream (which can be read once only) by its first block. Raises
+// EInOutError about the input.
+TTextEncoding ChooseInputEncoding(TTextFileReader& reader, std::optional<TTextEncoding> given);
+
+}  // namespace kalvento

@@ -1,0 +1,76 @@
+#include "core/actions/TranscodingCopy.h"
+
+#include <algorithm>
+#include <span>
+
+#include "core/actions/ProgressSteps.h"
+
+namespace kalvento {
+
+void CopyTranscoding(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
+                     TTranscodingPass& pass, TLineBreakConverter& converter,
+                     std::optional<std::int64_t> size, TTextCheck* text) {
+    TProgressSteps progress(size);
+    const auto countRead = [&](std::int64_t bytes) {
+        while (bytes > 0) {
+            const std::int64_t step = std::min(bytes, progress.BytesBeforeStep());
+            progress.Count(host, step);
+            bytes -= step;
+        }
+    };
+    if (host.StopRequested()) {
+        return;
+    }
+    const std::int64_t eventsInterval = std::max(1, host.PendingEventsInterval());
+    std::int64_t bytesBeforeEvents = eventsInterval;
+    bool ended = false;  // by a stop, or by the text check
+    const auto convert = [&](const std::uint8_t* data, std::size_t count) {
+        if (text != nullptr) [[unlikely]] {
+            text->Look(data, count);
+            if (text->Reason(false)) {
+                ended = true;
+                return false;
+            }
+        }
+        const std::uint8_t* next = data;
+        const std::uint8_t* const end = data + count;
+        while (next != end) {
+            next = converter.ConvertRun(next, end, bytesBeforeEvents, writer);
+            if (bytesBeforeEvents == 0) [[unlikely]] {
+                bytesBeforeEvents = eventsInterval;
+                host.ProcessPendingEvents();
+                if (host.StopRequested()) {
+                    ended = true;
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    for (std::span<const std::uint8_t> run = reader.TakeRun(); !run.empty() && !ended;
+         run = reader.TakeRun()) {
+        if (!pass.Look(run.data(), run.size(), convert)) {
+            break;
+        }
+        countRead(static_cast<std::int64_t>(run.size()));
+        if (pass.Refused()) [[unlikely]] {
+            // Nothing is converted any more, so the events come here.
+            host.ProcessPendingEvents();
+            if (host.StopRequested()) {
+                return;
+            }
+        }
+    }
+    if (!ended) {
+        pass.Finish(convert);
+    }
+    if (ended && !host.StopRequested()) {
+        return;  // left alone: nothing more is written
+    }
+    converter.Finish(writer);  // what was converted before the end or the stop goes out
+    if (!ended && !size && !reader.WaitEnded()) {
+        host.ShowProgress(100);  // the end of a stream of unknown length: all of it is read
+    }
+}
+
+}  // namespace kalvento
