@@ -20,7 +20,17 @@ int CheckEach(const TCommandLine& command) {
             WarnOfInvalidBytes(MessagePrefix(file), counted.Counts->Characters,
                                counted.Counts->InvalidBytes);
         }
-        if (counted.Counts && ConversionWouldChange(*counted.Counts, command.Style)) {
+        const std::optional<TTranscodingReport>& transcoding =
+            counted.Counts ? counted.Counts->Transcoding : std::nullopt;
+        if (transcoding && transcoding->Faults > 0 && !transcoding->Replaced) {
+            // Not convertible as asked: told, and no name a script would go on to convert.
+            TellNotConvertible(MessagePrefix(file), *transcoding, TRefusedText::WouldBeLeft);
+            status = WorseStatus(status, Refused);
+            continue;
+        }
+        // In another encoding, a file changes unless it is in that encoding already.
+        if (counted.Counts && ((transcoding && transcoding->Changed) ||
+                               ConversionWouldChange(*counted.Counts, command.Style))) {
             std::cout << Shown(file, STDOUT_FILENO) << '\n';
             status = WorseStatus(status, Refused);
         }

@@ -13,7 +13,14 @@ namespace {
 // --info tells what each text is; --check only whether a conversion would change it.
 TCountSettings CountSettings(const TCommandLine& command, bool describe) {
     const TCharacterChoice choice = WholeCharacters(command);
-    return {choice.Characters, choice.FindCharacters, command.Columns, describe};
+    return {.Characters = choice.Characters,
+            .FindCharacters = choice.FindCharacters,
+            .Columns = command.Columns,
+            .DescribeText = describe,
+            .ToEncoding = command.ToEncoding,
+            .FromEncoding = command.InputEncoding,
+            .Mark = command.Mark,
+            .Replace = command.Replace};
 }
 
 }  // namespace

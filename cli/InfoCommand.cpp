@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/Counting.h"
 #include "cli/Messages.h"
+#include "core/convert/EncodingGuess.h"
 
 namespace kalvento::cli {
 
@@ -29,14 +30,16 @@ int InfoEach(const TCommandLine& command) {
         if (command.WholeCharacters) {
             std::cout << " split=" << c.Split;
         }
-        // What the text was found to be, whatever it was counted by.
+        // What the text was found to be, whatever it was counted by: as --to-encoding reads it,
+        // or as it was read for another encoding.
+        const std::optional<TTextEncoding> found =
+            c.Transcoding ? std::optional(c.Transcoding->From) : c.Found;
         std::cout << " encoding="
-                  << (c.Ascii                                 ? "ascii"
-                      : c.Encoding == TCharacterSet::Utf8     ? "utf-8"
-                      : c.Encoding == TCharacterSet::ShiftJis ? "shift_jis"
-                                                              : "unknown");
+                  << (c.Ascii ? "ascii" : found ? EncodingName(*found) : "unknown");
         if (c.Utf8Mark) {
             std::cout << " bom=utf-8";
+        } else if (found == TTextEncoding::Utf16Le || found == TTextEncoding::Utf16Be) {
+            std::cout << " bom=" << EncodingName(*found);
         }
         std::cout << '\n';
     }

@@ -5,6 +5,7 @@
 
 #include "core/convert/LineBreakCounts.h"
 #include "core/text/CharacterRules.h"
+#include "core/text/TextEncoding.h"
 
 namespace kalvento {
 
@@ -15,6 +16,12 @@ struct TCountSettings {
     bool FindCharacters = false;
     bool Columns = false;
     bool DescribeText = false;  // tell what the text is (Ascii, Encoding, Utf8Mark), or leave it
+    // Count the text as it would be written in this encoding (--to-encoding), read in
+    // FromEncoding or the one found; counted by the characters of the written encoding.
+    std::optional<TCharacterSet> ToEncoding = {};
+    std::optional<TTextEncoding> FromEncoding = {};
+    TMarkChoice Mark = TMarkChoice::Keep;
+    bool Replace = false;
 };
 
 // The counts of a named file or of standard input, read to its end; a pipe, a terminal or a

@@ -52,11 +52,22 @@ TEncodingGuess GuessWhole(int file, bool stopAtFault) {
 
 TTextEncoding ChooseInputEncoding(TTextFileReader& reader, std::optional<TTextEncoding> given) {
     const bool plain = reader.Identity().Kind() == TFileIdentity::TKind::Plain;
-    std::uint8_t start[2] = {};
-    const std::span<const std::uint8_t> first =
-        plain ? FirstBytes(reader.Descriptor(), start) : reader.PeekRun();
-    if (const std::optional<TTextEncoding> marked = MarkedUtf16(first)) {
+    const TTextEncoding chosen = ChooseInputEncoding(
+        reader.Descriptor(), plain, plain ? std::span<const std::uint8_t>() : reader.PeekRun(),
+        given);
+    if (chosen == TTextEncoding::Utf16Le || chosen == TTextEncoding::Utf16Be) {
         reader.EndAtMark(false);
+    }
+    return chosen;
+}
+
+TTextEncoding ChooseInputEncoding(int file, bool plain, std::span<const std::uint8_t> first,
+                                  std::optional<TTextEncoding> given) {
+    std::uint8_t start[2] = {};
+    if (plain) {
+        first = FirstBytes(file, start);
+    }
+    if (const std::optional<TTextEncoding> marked = MarkedUtf16(first)) {
         return *marked;
     }
     if (given) {
@@ -65,9 +76,9 @@ TTextEncoding ChooseInputEncoding(TTextFileReader& reader, std::optional<TTextEn
     if (plain) {
         // Each reading ends at its first fault; only a text that every reading faults in is
         // read again, for the counts that choose among them.
-        TEncodingGuess guess = GuessWhole(reader.Descriptor(), true);
+        TEncodingGuess guess = GuessWhole(file, true);
         if (guess.EveryReadingFaults()) {
-            guess = GuessWhole(reader.Descriptor(), false);
+            guess = GuessWhole(file, false);
         }
         return ChooseEncoding(guess, guess);
     }

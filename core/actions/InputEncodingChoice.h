@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 
 #include "core/file/TextFileReader.h"
 #include "core/text/TextEncoding.h"
@@ -13,5 +15,10 @@ namespace kalvento {
 // file looked at whole first, a stream (which can be read once only) by its first block. Raises
 // EInOutError about the input.
 TTextEncoding ChooseInputEncoding(TTextFileReader& reader, std::optional<TTextEncoding> given);
+
+// The same for an open plain file, looked at from where it stands, or for a stream by the first
+// bytes read of it (`first`).
+TTextEncoding ChooseInputEncoding(int file, bool plain, std::span<const std::uint8_t> first,
+                                  std::optional<TTextEncoding> given);
 
 }  // namespace kalvento
