@@ -34,7 +34,7 @@ TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings&
     // What the text is, as --to-encoding reads it.
     std::optional<TEncodingGuess> guess;
     if (settings.DescribeText) {
-        guess.emplace(true, true, true);
+        guess.emplace(false);
     }
     std::optional<TLineBreakCounter> bytes;
     std::optional<TLineBreakCounter> utf8;
@@ -101,8 +101,8 @@ TLineBreakCounts CountOpenFile(int descriptor, bool waits, const TCountSettings&
                               : std::nullopt;
         counts.Utf8Mark = scan->Utf8Mark();
         guess->Finish();
-        const TTextEncoding found = ChooseEncoding(*guess, *guess);
-        if (ReadsWithoutFault(*guess, *guess, found)) {
+        const TTextEncoding found = guess->Choice();
+        if (guess->ReadsWithoutFault(found)) {
             counts.Found = found;
         }
     }

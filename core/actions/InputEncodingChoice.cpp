@@ -40,21 +40,24 @@ std::span<const std::uint8_t> FirstBytes(int file, std::uint8_t (&bytes)[2]) {
     return {bytes, static_cast<std::size_t>(count)};
 }
 
-TEncodingGuess GuessWhole(int file, bool stopAtFault) {
-    TEncodingGuess guess(true, true, stopAtFault);
-    LookAheadAtText(file,
-                    [&](const std::uint8_t* data, std::size_t size) { guess.Look(data, size); });
+// The file from where it stands, until the choice is made.
+TTextEncoding GuessAhead(int file) {
+    TEncodingGuess guess(true);
+    LookAheadAtTextWhile(file, [&](const std::uint8_t* data, std::size_t size) {
+        guess.Look(data, size);
+        return !guess.Decided();
+    });
     guess.Finish();
-    return guess;
+    return guess.Choice();
 }
 
 }  // namespace
 
 TTextEncoding ChooseInputEncoding(TTextFileReader& reader, std::optional<TTextEncoding> given) {
     const bool plain = reader.Identity().Kind() == TFileIdentity::TKind::Plain;
-    const TTextEncoding chosen = ChooseInputEncoding(
-        reader.Descriptor(), plain, plain ? std::span<const std::uint8_t>() : reader.PeekRun(),
-        given);
+    const TTextEncoding chosen =
+        ChooseInputEncoding(reader.Descriptor(), plain,
+                            plain ? std::span<const std::uint8_t>() : reader.PeekRun(), given);
     if (chosen == TTextEncoding::Utf16Le || chosen == TTextEncoding::Utf16Be) {
         reader.EndAtMark(false);
     }
@@ -74,20 +77,14 @@ TTextEncoding ChooseInputEncoding(int file, bool plain, std::span<const std::uin
         return *given;
     }
     if (plain) {
-        // Each reading ends at its first fault; only a text that every reading faults in is
-        // read again, for the counts that choose among them.
-        TEncodingGuess guess = GuessWhole(file, true);
-        if (guess.EveryReadingFaults()) {
-            guess = GuessWhole(file, false);
-        }
-        return ChooseEncoding(guess, guess);
+        return GuessAhead(file);
     }
-    TEncodingGuess guess(true, true);
+    TEncodingGuess guess(true);
     guess.Look(first.data(), first.size());
     if (first.empty()) {
         guess.Finish();
     }
-    return ChooseEncoding(guess, guess);
+    return guess.Choice();
 }
 
 }  // namespace kalvento

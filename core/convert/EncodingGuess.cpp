@@ -5,37 +5,39 @@
 
 namespace kalvento {
 
-TEncodingGuess::TEncodingGuess(bool readUtf8, bool readJapanese, bool stopAtFault)
-    : FStopAtFault(stopAtFault) {
-    if (readUtf8) {
-        FUtf8.emplace(TTextEncoding::Utf8, TCharacterSet::Utf8);
-    }
-    if (readJapanese) {
-        FShiftJis.emplace(TTextEncoding::ShiftJis, TCharacterSet::Utf8);
-        FEucJp.emplace(TTextEncoding::EucJp, TCharacterSet::Utf8);
-    }
-    for (std::optional<TTranscoder>* reading : {&FUtf8, &FShiftJis, &FEucJp}) {
-        if (*reading) {
-            (*reading)->ReadOnly();
-        }
-    }
+namespace {
+
+TTranscoder Reading(TTextEncoding encoding) {
+    TTranscoder transcoder(encoding, TCharacterSet::Utf8);
+    transcoder.ReadOnly();
+    return transcoder;
 }
 
-bool TEncodingGuess::EveryReadingFaults() const noexcept {
-    for (const std::optional<TTranscoder>* reading : {&FUtf8, &FShiftJis, &FEucJp}) {
-        if (*reading && (*reading)->Faults() == 0) {
-            return false;
-        }
-    }
-    return true;
+}  // namespace
+
+TEncodingGuess::TEncodingGuess(bool untilDecided)
+    : FUtf8{Reading(TTextEncoding::Utf8)},
+      FShiftJis{Reading(TTextEncoding::ShiftJis)},
+      FEucJp{Reading(TTextEncoding::EucJp)},
+      FUntilDecided(untilDecided) {}
+
+TEncodingGuess::TReading* TEncodingGuess::ReadingOf(TTextEncoding encoding) noexcept {
+    return encoding == TTextEncoding::Utf8       ? &FUtf8
+           : encoding == TTextEncoding::ShiftJis ? &FShiftJis
+           : encoding == TTextEncoding::EucJp    ? &FEucJp
+                                                 : nullptr;
 }
 
-void TEncodingGuess::Read(std::optional<TTranscoder>& reading, const std::uint8_t* data,
-                          std::size_t size) {
-    if (!reading || (FStopAtFault && reading->Faults() > 0)) {
-        return;
-    }
-    reading->Convert(data, size, nullptr);
+const TEncodingGuess::TReading* TEncodingGuess::ReadingOf(TTextEncoding encoding) const noexcept {
+    return const_cast<TEncodingGuess*>(this)->ReadingOf(encoding);
+}
+
+std::size_t TEncodingGuess::WithoutFault() const noexcept {
+    return (FUtf8.FaultNear ? 0 : 1) + (FShiftJis.FaultNear ? 0 : 1) + (FEucJp.FaultNear ? 0 : 1);
+}
+
+bool TEncodingGuess::Decided() const noexcept {
+    return FMarked.has_value() || WithoutFault() == 0 || (FUntilDecided && WithoutFault() == 1);
 }
 
 void TEncodingGuess::Look(const std::uint8_t* data, std::size_t size) {
@@ -54,69 +56,61 @@ void TEncodingGuess::Look(const std::uint8_t* data, std::size_t size) {
         FAscii = false;
         return;  // nothing else reads such a text
     }
+    if (Decided()) {
+        return;
+    }
     for (std::size_t i = 0; i < size && FAscii; ++i) {
         FAscii = data[i] < 0x80;
     }
-    Read(FUtf8, data, size);
-    Read(FShiftJis, data, size);
-    Read(FEucJp, data, size);
-}
-
-void TEncodingGuess::Finish() {
-    for (std::optional<TTranscoder>* reading : {&FUtf8, &FShiftJis, &FEucJp}) {
-        if (*reading) {
-            (*reading)->Finish(nullptr);
+    for (TReading* reading : {&FUtf8, &FShiftJis, &FEucJp}) {
+        if (!reading->FaultNear) {
+            reading->Transcoder.Convert(data, size, nullptr);
+            reading->FaultNear = reading->Transcoder.FirstFaultRead();
         }
     }
 }
 
-std::int64_t TEncodingGuess::Faults(TTextEncoding encoding) const noexcept {
-    const std::optional<TTranscoder>& reading = encoding == TTextEncoding::Utf8       ? FUtf8
-                                                : encoding == TTextEncoding::ShiftJis ? FShiftJis
-                                                                                      : FEucJp;
-    return reading ? reading->Faults() : 0;
-}
-
-std::int64_t TEncodingGuess::Unusual(TTextEncoding encoding) const noexcept {
-    const std::optional<TTranscoder>& reading =
-        encoding == TTextEncoding::ShiftJis ? FShiftJis : FEucJp;
-    return reading ? reading->Unusual() : 0;
-}
-
-TTextEncoding ChooseEncoding(const TEncodingGuess& utf8, const TEncodingGuess& japanese) noexcept {
-    if (utf8.Marked()) {
-        return *utf8.Marked();
+void TEncodingGuess::Finish() {
+    for (TReading* reading : {&FUtf8, &FShiftJis, &FEucJp}) {
+        if (!reading->FaultNear && !Decided()) {
+            reading->Transcoder.Finish(nullptr);
+            reading->FaultNear = reading->Transcoder.FirstFaultRead();
+        }
     }
-    const std::int64_t utf8Faults = utf8.Faults(TTextEncoding::Utf8);
-    if (utf8Faults == 0) {
+}
+
+bool TEncodingGuess::ReadsWithoutFault(TTextEncoding encoding) const noexcept {
+    const TReading* const reading = ReadingOf(encoding);
+    return reading == nullptr ? FMarked == encoding : !reading->FaultNear;
+}
+
+TTextEncoding TEncodingGuess::Choice() const noexcept {
+    if (FMarked) {
+        return *FMarked;
+    }
+    if (!FUtf8.FaultNear) {
         return TTextEncoding::Utf8;
     }
-    const std::int64_t shiftJis = japanese.Faults(TTextEncoding::ShiftJis);
-    const std::int64_t eucJp = japanese.Faults(TTextEncoding::EucJp);
-    if (shiftJis == 0 && eucJp == 0) {
-        return japanese.Unusual(TTextEncoding::EucJp) < japanese.Unusual(TTextEncoding::ShiftJis)
+    if (!FShiftJis.FaultNear && !FEucJp.FaultNear) {
+        return FEucJp.Transcoder.Unusual() < FShiftJis.Transcoder.Unusual()
                    ? TTextEncoding::EucJp
                    : TTextEncoding::ShiftJis;
     }
-    if (utf8Faults <= shiftJis && utf8Faults <= eucJp) {
-        return TTextEncoding::Utf8;
+    if (!FShiftJis.FaultNear) {
+        return TTextEncoding::ShiftJis;
     }
-    return shiftJis <= eucJp ? TTextEncoding::ShiftJis : TTextEncoding::EucJp;
-}
-
-bool ReadsWithoutFault(const TEncodingGuess& utf8, const TEncodingGuess& japanese,
-                       TTextEncoding encoding) noexcept {
-    switch (encoding) {
-        case TTextEncoding::Utf8:
-            return utf8.Faults(encoding) == 0;
-        case TTextEncoding::ShiftJis:
-        case TTextEncoding::EucJp:
-            return japanese.Faults(encoding) == 0;
-        case TTextEncoding::Utf16Le:
-        case TTextEncoding::Utf16Be:
-            return true;
+    if (!FEucJp.FaultNear) {
+        return TTextEncoding::EucJp;
     }
-    return false;
+    TTextEncoding furthest = TTextEncoding::Utf8;
+    std::int64_t near = *FUtf8.FaultNear;
+    for (const TTextEncoding encoding : {TTextEncoding::ShiftJis, TTextEncoding::EucJp}) {
+        if (*ReadingOf(encoding)->FaultNear > near) {
+            near = *ReadingOf(encoding)->FaultNear;
+            furthest = encoding;
+        }
+    }
+    return furthest;
 }
 
 const char* EncodingName(TTextEncoding encoding) noexcept {

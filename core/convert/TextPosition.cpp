@@ -23,17 +23,26 @@ std::int64_t CountLineBreaks(const std::uint8_t* data, std::size_t size,
         data[0] == CarriageReturn || (data[0] == LineFeed && !afterCarriageReturn) ? 1 : 0;
     std::size_t i = 1;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, each against the byte before it.
+    // Sixteen bytes at a time, each against the byte before it; each lane counts up to 2 a
+    // block, so the lanes are summed before 127 blocks overflow them.
     const __m128i cr = _mm_set1_epi8(static_cast<char>(CarriageReturn));
     const __m128i lf = _mm_set1_epi8(static_cast<char>(LineFeed));
-    for (; i + 16 <= size; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
-        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        const unsigned paired =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
-        breaks += __builtin_popcount(crs) + __builtin_popcount(lfs & ~paired);
+    const auto sum = [](__m128i lanes) {
+        const __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        return static_cast<std::int64_t>(_mm_cvtsi128_si32(halves) +
+                                         _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+    };
+    while (i + 16 <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int block = 0; block < 127 && i + 16 <= size; ++block, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+            const __m128i crs = _mm_cmpeq_epi8(bytes, cr);
+            const __m128i lfs =
+                _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
+            lanes = _mm_sub_epi8(_mm_sub_epi8(lanes, crs), lfs);
+        }
+        breaks += sum(lanes);
     }
 #endif
     for (; i < size; ++i) {

@@ -231,6 +231,96 @@ const std::uint8_t* CompleteUtf8End(const std::uint8_t* begin, const std::uint8_
     return end;
 }
 
+// Shift-JIS into UTF-8 by one look-up a character: for a byte alone (ASCII, half-width katakana)
+// and for each lead byte with each trail byte, the character's UTF-8 bytes in the low three
+// bytes and their count in the top one; 0 where the bytes are no character. Whether a byte leads
+// a pair, and whether its characters are unusual (see Unusual), by a table of the byte too.
+struct TShiftJisToUtf8 {
+    std::uint32_t Entries[256 + 60 * 256] = {};
+    std::uint16_t PairStart[256] = {};  // where a lead byte's 256 entries begin; 0: none
+    std::uint8_t Unusual[256] = {};
+
+    TShiftJisToUtf8() noexcept {
+        const auto pack = [](std::uint32_t codePoint) {
+            std::uint8_t bytes[4] = {};
+            const auto length = static_cast<std::uint32_t>(PutUtf8(codePoint, bytes) - bytes);
+            return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+                   length << 24;
+        };
+        unsigned row = 0;
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const auto lead = static_cast<std::uint8_t>(byte);
+            if (byte < 0x80) {
+                Entries[byte] = pack(byte);
+            } else if (!IsShiftJisLead(lead)) {
+                const std::uint16_t character = Cp932SingleCharacter(lead);
+                Entries[byte] = character != 0 ? pack(character) : 0;
+                Unusual[byte] = character != 0 ? 1 : 0;
+            } else {
+                PairStart[byte] = static_cast<std::uint16_t>(256 + row * 256);
+                for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                    const std::uint16_t character =
+                        IsShiftJisTrail(static_cast<std::uint8_t>(trail))
+                            ? Cp932DoubleCharacter(lead, static_cast<std::uint8_t>(trail))
+                            : 0;
+                    Entries[PairStart[byte] + trail] = character != 0 ? pack(character) : 0;
+                }
+                Unusual[byte] = byte >= 0x99 || byte == 0x87 ? 1 : 0;
+                ++row;
+            }
+        }
+    }
+};
+
+const TShiftJisToUtf8& ShiftJisToUtf8() noexcept {
+    static const TShiftJisToUtf8 table;
+    return table;
+}
+
+// The characters from `next` on that the table knows, written (or with Writes, only looked at)
+// with no branch on what they are: where a text mixes kana, kanji and ASCII at random, a branch
+// per kind would be guessed wrong at every other character. Stops before the last byte, and at
+// a character the table does not know (a fault, or a pair that the end cuts), for the careful
+// loop. ASCII runs of eight bytes go at once.
+template <bool Writes>
+const std::uint8_t* FastShiftJisToUtf8(const std::uint8_t* next, const std::uint8_t* end,
+                                       std::uint8_t*& out, std::int64_t& unusual,
+                                       bool& changed) noexcept {
+    const TShiftJisToUtf8& table = ShiftJisToUtf8();
+    std::uint8_t* written = out;
+    std::int64_t count = 0;
+    unsigned leads = 0;  // every byte that began a character, or'ed: whether one was not ASCII
+    while (end - next >= 9) {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if ((word & 0x8080808080808080u) == 0) {
+            if constexpr (Writes) {
+                std::memcpy(written, &word, sizeof word);
+                written += sizeof word;
+            }
+            next += sizeof word;
+            continue;
+        }
+        const std::uint8_t lead = next[0];
+        const unsigned start = table.PairStart[lead];
+        const std::uint32_t entry = table.Entries[start != 0 ? start + next[1] : lead];
+        if (entry == 0) [[unlikely]] {
+            break;
+        }
+        if constexpr (Writes) {
+            std::memcpy(written, &entry, sizeof entry);
+            written += entry >> 24;
+        }
+        count += table.Unusual[lead];
+        leads |= lead;
+        next += start != 0 ? 2 : 1;
+    }
+    out = written;
+    unusual += count;
+    changed = changed || (leads & 0x80) != 0;
+    return next;
+}
+
 // How unusual a character of the reading is (see Unusual): 1 or 0.
 template <TTextEncoding From>
 [[gnu::always_inline]] inline std::int64_t UnusualIn(std::size_t length,
@@ -301,14 +391,18 @@ std::size_t TTranscoder::Finish(std::uint8_t* out) {
 std::size_t TTranscoder::Run(const std::uint8_t* data, std::size_t size, std::uint8_t* out,
                              bool atEnd) {
     FOutStart = out;
+    FInStart = data;
     const std::size_t written = (this->*FBody)(data, size, out, atEnd);
     FWritten += static_cast<std::int64_t>(written);
+    FRead += static_cast<std::int64_t>(size);
     return written;
 }
 
-std::uint8_t* TTranscoder::Fault(TTranscodingFault fault, std::uint8_t* out, bool writes) {
+std::uint8_t* TTranscoder::Fault(TTranscodingFault fault, std::uint8_t* out, bool writes,
+                                 const std::uint8_t* where) {
     if (!FFirstFaultAt) {
         FFirstFaultAt = FWritten + (out - FOutStart);
+        FFirstFaultRead = FRead + (where - FInStart);
         FFirstFault = fault;
     }
     ++FFaults;
@@ -340,10 +434,10 @@ std::uint8_t* TTranscoder::Start(std::uint8_t* out, bool writes) {
 
 // One decoded character written, or its fault. The loops keep what they count in locals, since
 // a write through a byte pointer could change any member.
-#define KALVENTO_EMIT(step, bytes)                                                               \
+#define KALVENTO_EMIT(step, bytes, where)                                                        \
     do {                                                                                         \
         if (step.CodePoint < 0) [[unlikely]] {                                                   \
-            out = Fault(TTranscodingFault::NoCharacter, out, Writes);                            \
+            out = Fault(TTranscodingFault::NoCharacter, out, Writes, where);                     \
             break;                                                                               \
         }                                                                                        \
         if constexpr (IsUtf16(From)) {                                                           \
@@ -356,7 +450,7 @@ std::uint8_t* TTranscoder::Start(std::uint8_t* out, bool writes) {
         if constexpr (!Writes) {                                                                 \
             if constexpr (To == TCharacterSet::ShiftJis && !Same<From, To>) {                    \
                 if (Cp932Form(static_cast<std::uint32_t>(step.CodePoint)) == 0) {                \
-                    out = Fault(TTranscodingFault::NoForm, out, Writes);                         \
+                    out = Fault(TTranscodingFault::NoForm, out, Writes, where);                  \
                 }                                                                                \
             }                                                                                    \
         } else if constexpr (Same<From, To>) {                                                   \
@@ -370,7 +464,7 @@ std::uint8_t* TTranscoder::Start(std::uint8_t* out, bool writes) {
             const std::uint16_t form =                                                           \
                 codePoint < 0x80 ? static_cast<std::uint16_t>(codePoint) : Cp932Form(codePoint); \
             if (form == 0 && codePoint != 0) [[unlikely]] {                                      \
-                out = Fault(TTranscodingFault::NoForm, out, Writes);                             \
+                out = Fault(TTranscodingFault::NoForm, out, Writes, where);                      \
                 break;                                                                           \
             }                                                                                    \
             changed = changed || codePoint >= 0x80;                                              \
@@ -402,7 +496,7 @@ std::uint8_t* TTranscoder::Held(const std::uint8_t*& next, const std::uint8_t* e
             waits = true;
             break;
         }
-        KALVENTO_EMIT(step, window);
+        KALVENTO_EMIT(step, window, FInStart);
         if (step.Length >= FHeldCount) {
             next += step.Length - FHeldCount;
             FHeldCount = 0;
@@ -435,6 +529,12 @@ std::uint8_t* TTranscoder::Body(const std::uint8_t*& next, const std::uint8_t* e
     std::int64_t unusual = 0;
     bool changed = false;
     while (at != end) {
+        if constexpr (From == TTextEncoding::ShiftJis && To == TCharacterSet::Utf8) {
+            at = FastShiftJisToUtf8<Writes>(at, end, out, unusual, changed);
+            if (at == end) {
+                break;
+            }
+        }
         if constexpr (!IsUtf16(From)) {
             if (*at < 0x80) {
                 if constexpr (Writes) {
@@ -452,7 +552,7 @@ std::uint8_t* TTranscoder::Body(const std::uint8_t*& next, const std::uint8_t* e
             at = end;
             break;
         }
-        KALVENTO_EMIT(step, at);
+        KALVENTO_EMIT(step, at, at);
         at += step.Length;
         if constexpr (IsUtf16(From)) {
             if (FEnded) [[unlikely]] {

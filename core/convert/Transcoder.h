@@ -52,6 +52,8 @@ public:
     std::int64_t Faults() const noexcept { return FFaults; }
     std::optional<std::int64_t> FirstFaultAt() const noexcept { return FFirstFaultAt; }
     TTranscodingFault FirstFault() const noexcept { return FFirstFault; }
+    // The bytes read before the first fault began.
+    std::optional<std::int64_t> FirstFaultRead() const noexcept { return FFirstFaultRead; }
     std::int64_t Written() const noexcept { return FWritten; }
 
     // Whether what is written differs from what was read.
@@ -83,7 +85,10 @@ private:
     template <TTextEncoding From, TCharacterSet To, bool Writes>
     std::uint8_t* Held(const std::uint8_t*& next, const std::uint8_t* end, std::uint8_t* out,
                        bool atEnd, bool& waits);
-    [[gnu::noinline]] std::uint8_t* Fault(TTranscodingFault fault, std::uint8_t* out, bool writes);
+    // `where`: the fault's first byte in the piece read, or where the piece began for a
+    // character begun in the last one.
+    [[gnu::noinline]] std::uint8_t* Fault(TTranscodingFault fault, std::uint8_t* out, bool writes,
+                                          const std::uint8_t* where);
     std::uint8_t* Start(std::uint8_t* out, bool writes);
 
     using TBody = std::size_t (TTranscoder::*)(const std::uint8_t*, std::size_t, std::uint8_t*,
@@ -109,7 +114,10 @@ private:
     std::optional<std::int64_t> FFirstFaultAt = {};
     TTranscodingFault FFirstFault = TTranscodingFault::NoCharacter;
     std::int64_t FWritten = 0;
+    std::optional<std::int64_t> FFirstFaultRead = {};
+    std::int64_t FRead = 0;
     const std::uint8_t* FOutStart = nullptr;  // of the piece being written
+    const std::uint8_t* FInStart = nullptr;   // and read
     std::int64_t FUnusual = 0;
 };
 

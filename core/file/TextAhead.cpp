@@ -12,6 +12,18 @@ namespace kalvento {
 
 void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std::size_t)>& look,
                      bool toEndMark) {
+    LookAheadAtTextWhile(
+        file,
+        [&](const std::uint8_t* data, std::size_t size) {
+            look(data, size);
+            return true;
+        },
+        toEndMark);
+}
+
+void LookAheadAtTextWhile(int file,
+                          const std::function<bool(const std::uint8_t*, std::size_t)>& look,
+                          bool toEndMark) {
     off_t offset = ::lseek(file, 0, SEEK_CUR);
     std::uint8_t block[64 * 1024];
     for (;;) {
@@ -28,8 +40,7 @@ void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std
             mark != nullptr
                 ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - block)
                 : static_cast<std::size_t>(count);
-        look(block, text);
-        if (count == 0 || mark != nullptr) {
+        if (!look(block, text) || count == 0 || mark != nullptr) {
             return;
         }
         offset += count;

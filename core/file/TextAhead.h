@@ -12,4 +12,9 @@ namespace kalvento {
 void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std::size_t)>& look,
                      bool toEndMark = true);
 
+// The same, for as long as `look` returns true.
+void LookAheadAtTextWhile(int file,
+                          const std::function<bool(const std::uint8_t*, std::size_t)>& look,
+                          bool toEndMark = true);
+
 }  // namespace kalvento

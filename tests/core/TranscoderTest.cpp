@@ -338,10 +338,10 @@ const std::string Prose =
     "\xE3\x81\x84\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xAA\xE3\x81\x84\xE3\x80\x82\r\n";
 
 TTextEncoding Guessed(const std::string& text) {
-    TEncodingGuess guess(true, true);
+    TEncodingGuess guess(false);
     guess.Look(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     guess.Finish();
-    return ChooseEncoding(guess, guess);
+    return guess.Choice();
 }
 
 TEST(EncodingGuess, TellsJapaneseProseInEachEncoding) {
@@ -360,7 +360,7 @@ TEST(EncodingGuess, TellsJapaneseProseInEachEncoding) {
                       "a"),
               TTextEncoding::Utf16Le);
     EXPECT_EQ(Guessed("\xFE\xFF"), TTextEncoding::Utf16Be);
-    // A text that no encoding reads whole: the reading with the fewest faults.
+    // A text that no encoding reads whole: the reading that goes furthest.
     EXPECT_EQ(Guessed(*Iconv("CP932", "UTF-8", Prose) + "\xFF"), TTextEncoding::ShiftJis);
 }
 
