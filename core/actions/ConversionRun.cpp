@@ -328,8 +328,11 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     host.SetStatusText(texts::StatusConverting);
     TTextCheck check;
     if (pass) {
-        CopyTranscoding(host, reader, writer, *pass, converter, size,
-                        settings.TextOnly ? &check : nullptr);
+        if (const std::optional<TLeftAlone> reason = CopyTranscoding(
+                host, reader, writer, *pass, converter, size, settings.TextOnly ? &check : nullptr);
+            reason && whole) {
+            return TRunOutcome::Left(*reason);  // the new file goes, the old one stays as it was
+        }
     } else {
         CopyBytes(host, reader, writer, converter, size,
                   {.Text = settings.TextOnly ? &check : nullptr,

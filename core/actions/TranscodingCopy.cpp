@@ -7,9 +7,10 @@
 
 namespace kalvento {
 
-void CopyTranscoding(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
-                     TTranscodingPass& pass, TLineBreakConverter& converter,
-                     std::optional<std::int64_t> size, TTextCheck* text) {
+std::optional<TLeftAlone> CopyTranscoding(TConversionHost& host, TTextFileReader& reader,
+                                          TTextFileWriter& writer, TTranscodingPass& pass,
+                                          TLineBreakConverter& converter,
+                                          std::optional<std::int64_t> size, TTextCheck* text) {
     TProgressSteps progress(size);
     const auto countRead = [&](std::int64_t bytes) {
         while (bytes > 0) {
@@ -19,8 +20,11 @@ void CopyTranscoding(TConversionHost& host, TTextFileReader& reader, TTextFileWr
         }
     };
     if (host.StopRequested()) {
-        return;
+        return std::nullopt;
     }
+    // The input's first four bytes, for a UTF-32 mark.
+    TTextCheck start;
+    std::size_t startSeen = 0;
     const std::int64_t eventsInterval = std::max(1, host.PendingEventsInterval());
     std::int64_t bytesBeforeEvents = eventsInterval;
     bool ended = false;  // by a stop, or by the text check
@@ -49,6 +53,14 @@ void CopyTranscoding(TConversionHost& host, TTextFileReader& reader, TTextFileWr
     };
     for (std::span<const std::uint8_t> run = reader.TakeRun(); !run.empty() && !ended;
          run = reader.TakeRun()) {
+        if (text != nullptr && startSeen < 4) [[unlikely]] {
+            const std::size_t taken = std::min<std::size_t>(4 - startSeen, run.size());
+            start.Look(run.data(), taken);
+            startSeen += taken;
+            if (start.Reason(startSeen == 4) == TLeftAlone::Utf32) {
+                return TLeftAlone::Utf32;
+            }
+        }
         if (!pass.Look(run.data(), run.size(), convert)) {
             break;
         }
@@ -57,7 +69,7 @@ void CopyTranscoding(TConversionHost& host, TTextFileReader& reader, TTextFileWr
             // Nothing is converted any more, so the events come here.
             host.ProcessPendingEvents();
             if (host.StopRequested()) {
-                return;
+                return std::nullopt;
             }
         }
     }
@@ -65,12 +77,13 @@ void CopyTranscoding(TConversionHost& host, TTextFileReader& reader, TTextFileWr
         pass.Finish(convert);
     }
     if (ended && !host.StopRequested()) {
-        return;  // left alone: nothing more is written
+        return std::nullopt;  // left alone: nothing more is written
     }
     converter.Finish(writer);  // what was converted before the end or the stop goes out
     if (!ended && !size && !reader.WaitEnded()) {
         host.ShowProgress(100);  // the end of a stream of unknown length: all of it is read
     }
+    return std::nullopt;
 }
 
 }  // namespace kalvento

@@ -19,9 +19,11 @@ namespace kalvento {
 // ends the copy there, what was converted before it written. The text check looks at the text
 // as written (a UTF-16 input's NUL characters are NULs); the copy ends as soon as it has a
 // reason to leave the file alone. Without replacement, nothing after the first fault is
-// converted: the rest is read only to count its faults.
-void CopyTranscoding(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
-                     TTranscodingPass& pass, TLineBreakConverter& converter,
-                     std::optional<std::int64_t> size, TTextCheck* text);
+// converted: the rest is read only to count its faults. With the text check, a UTF-32 mark at
+// the start of the input (which reads as UTF-16 and NUL) ends the copy too, and is returned.
+std::optional<TLeftAlone> CopyTranscoding(TConversionHost& host, TTextFileReader& reader,
+                                          TTextFileWriter& writer, TTranscodingPass& pass,
+                                          TLineBreakConverter& converter,
+                                          std::optional<std::int64_t> size, TTextCheck* text);
 
 }  // namespace kalvento

@@ -924,14 +924,13 @@ const std::vector<TSceneCase>& Scenes() {
 INSTANTIATE_TEST_SUITE_P(Scenes, ReplacementSceneTest, ::testing::ValuesIn(Scenes()),
                          testing::TCaseName());
 
-// The scenes whose bytes mean the same to a run that writes UTF-8: all but those of a UTF-16 or
-// UTF-32 mark and a byte of no character, which TranscodingScenes has as they are then.
+// The scenes whose bytes mean the same to a run that writes UTF-8: all but those of a UTF-16 mark
+// and a byte of no character, and the scenes of what such a run reads otherwise.
 std::vector<TSceneCase> ScenesAlsoForTranscoding() {
     std::vector<TSceneCase> scenes;
     for (const TSceneCase& scene : Scenes()) {
         const std::string_view name = scene.Name;
-        if (!name.starts_with("Utf16") && !name.starts_with("Utf32") &&
-            !name.starts_with("FirstByteOfAMark")) {
+        if (!name.starts_with("Utf16") && !name.starts_with("FirstByteOfAMark")) {
             scenes.push_back(scene);
         }
     }
@@ -947,6 +946,23 @@ std::vector<TSceneCase> ScenesAlsoForTranscoding() {
     scenes.push_back({.Name = "Utf16BigEndianJapanese",
                       .Prepare = WithFile("\xFE\xFF\x30\x42\x30\x44"),
                       .After = {{"a.txt", "\xEF\xBB\xBF\xE3\x81\x82\xE3\x81\x84"}},
+                      .Entries = JustA});
+    scenes.push_back({.Name = "Utf16DataAfterItsCtrlZ",
+                      .Prepare = WithFile(std::string("\xFF\xFE"
+                                                      "a\0\x1A\0b\0",
+                                                      8)),
+                      .LeftAlone = DataAfterEndMark,
+                      .After = {{"a.txt", std::string("\xFF\xFE"
+                                                      "a\0\x1A\0b\0",
+                                                      8)}},
+                      .Entries = JustA});
+    scenes.push_back({.Name = "Utf16WithACtrlZAtItsEnd",
+                      .Prepare = WithFile(std::string("\xFF\xFE"
+                                                      "a\0\x1A\0",
+                                                      6)),
+                      .After = {{"a.txt",
+                                 "\xEF\xBB\xBF"
+                                 "a"}},
                       .Entries = JustA});
     scenes.push_back({.Name = "AByteOfNoCharacterLateInTheFile",
                       .Prepare = WithFile(late, 0640),
