@@ -176,6 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string("\xFE\xFF\x30\x42\0\n", 6),
                      {"--to-encoding=shift_jis"},
                      "\x82\xA0\n"},
+        // The byte 0x1A of a UTF-16 character is no Ctrl+Z: U+4E1A.
+        TWrittenCase{"Utf16CharacterWithTheByte1A",
+                     std::string("\xFF\xFE\x1A\x4E\n\0", 6),
+                     {"--to-encoding=utf-8", "--bom=remove"},
+                     "\xE4\xB8\x9A\n"},
         TWrittenCase{
             "EucJp", "\xA4\xA2\x8E\xB1\r\n", {"--to-encoding=utf-8"}, Hiragana + "\xEF\xBD\xB1\n"},
         TWrittenCase{"EucJpNamed",
