@@ -1,6 +1,7 @@
 #include "core/convert/Transcoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/kernels/Utf8Validation.h"
@@ -321,6 +322,70 @@ const std::uint8_t* FastShiftJisToUtf8(const std::uint8_t* next, const std::uint
     return next;
 }
 
+// UTF-8 into Shift-JIS with no branch on the kind of character, as FastShiftJisToUtf8 goes the
+// other way: ASCII, two-byte characters and the three-byte ones of leads 0xE1-0xEC and 0xEE-0xEF
+// (every Japanese character), whose continuation bytes need no check beyond their form. Stops
+// four bytes before the end, and at anything else (other leads, faults, characters with no
+// form), for the careful loop.
+template <bool Writes>
+const std::uint8_t* FastUtf8ToShiftJis(const std::uint8_t* next, const std::uint8_t* end,
+                                       std::uint8_t*& out, bool& changed) noexcept {
+    // The length of a character by its first byte where the fast way takes it, else 0.
+    static constexpr auto Lengths = [] {
+        std::array<std::uint8_t, 256> lengths{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            lengths[byte] = byte < 0x80                                    ? 1
+                            : byte >= 0xC2 && byte <= 0xDF                 ? 2
+                            : byte >= 0xE1 && byte <= 0xEF && byte != 0xED ? 3
+                                                                           : 0;
+        }
+        return lengths;
+    }();
+    // The bits of the four bytes that must be 10 in each continuation byte, and what they must
+    // be, by the length.
+    static constexpr std::uint32_t Masks[4] = {0, 0, 0xC000, 0xC0C000};
+    static constexpr std::uint32_t Forms[4] = {0, 0, 0x8000, 0x808000};
+    std::uint8_t* written = out;
+    unsigned leads = 0;
+    while (end - next >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if ((word & 0x8080808080808080u) == 0) {
+            if constexpr (Writes) {
+                std::memcpy(written, &word, sizeof word);
+                written += sizeof word;
+            }
+            next += sizeof word;
+            continue;
+        }
+        const auto bytes = static_cast<std::uint32_t>(word);
+        const std::uint8_t lead = next[0];
+        const std::uint32_t length = Lengths[lead];
+        const std::uint32_t b1 = bytes >> 8 & 0x3F;
+        const std::uint32_t b2 = bytes >> 16 & 0x3F;
+        const std::uint32_t codePoint = length == 3   ? (lead & 0x0Fu) << 12 | b1 << 6 | b2
+                                        : length == 2 ? (lead & 0x1Fu) << 6 | b1
+                                                      : lead;
+        const std::uint16_t form = length == 1 ? lead : Cp932Form(codePoint);
+        if (length == 0 || (bytes & Masks[length]) != Forms[length] || (form == 0 && lead != 0))
+            [[unlikely]] {
+            break;
+        }
+        if constexpr (Writes) {
+            const bool pair = form >= 0x100;
+            const auto pairBytes = static_cast<std::uint16_t>(form >> 8 | (form & 0xFF) << 8);
+            const std::uint16_t value = pair ? pairBytes : form;
+            std::memcpy(written, &value, sizeof value);
+            written += pair ? 2 : 1;
+        }
+        leads |= lead;
+        next += length;
+    }
+    out = written;
+    changed = changed || (leads & 0x80) != 0;
+    return next;
+}
+
 // How unusual a character of the reading is (see Unusual): 1 or 0.
 template <TTextEncoding From>
 [[gnu::always_inline]] inline std::int64_t UnusualIn(std::size_t length,
@@ -531,6 +596,12 @@ std::uint8_t* TTranscoder::Body(const std::uint8_t*& next, const std::uint8_t* e
     while (at != end) {
         if constexpr (From == TTextEncoding::ShiftJis && To == TCharacterSet::Utf8) {
             at = FastShiftJisToUtf8<Writes>(at, end, out, unusual, changed);
+            if (at == end) {
+                break;
+            }
+        }
+        if constexpr (From == TTextEncoding::Utf8 && To == TCharacterSet::ShiftJis) {
+            at = FastUtf8ToShiftJis<Writes>(at, end, out, changed);
             if (at == end) {
                 break;
             }
