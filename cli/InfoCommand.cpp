@@ -34,8 +34,7 @@ int InfoEach(const TCommandLine& command) {
         // or as it was read for another encoding.
         const std::optional<TTextEncoding> found =
             c.Transcoding ? std::optional(c.Transcoding->From) : c.Found;
-        std::cout << " encoding="
-                  << (c.Ascii ? "ascii" : found ? EncodingName(*found) : "unknown");
+        std::cout << " encoding=" << (c.Ascii ? "ascii" : found ? EncodingName(*found) : "unknown");
         if (c.Utf8Mark) {
             std::cout << " bom=utf-8";
         } else if (found == TTextEncoding::Utf16Le || found == TTextEncoding::Utf16Be) {

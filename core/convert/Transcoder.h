@@ -58,8 +58,7 @@ public:
 
     // Whether what is written differs from what was read.
     bool Changed() const noexcept { return FChanged; }
-    // Whether the input began with its byte-order mark, and the output with one.
-    bool InputMark() const noexcept { return FInputMark; }
+    // Whether the output began with a byte-order mark.
     bool MarkWritten() const noexcept { return FMarkWritten; }
     // UTF-16: whether the text ended at a U+001A, and anything followed it.
     bool EndedAtMark() const noexcept { return FEnded; }
@@ -67,8 +66,8 @@ public:
 
     // Characters that a text in this encoding seldom holds, but a text in another read in this
     // one holds many of: half-width katakana, JIS level-2 kanji, the vendors' rows and the
-    // user-defined area, JIS X 0212. Counted for Shift-JIS and EUC-JP, to weigh
-    // the two readings of a text that both read without a fault.
+    // user-defined area, JIS X 0212. Counted for Shift-JIS and EUC-JP, to weigh the two
+    // readings of a text that both read without a fault.
     std::int64_t Unusual() const noexcept { return FUnusual; }
 
     // Reads without writing: for a guess of the encoding, which needs the faults alone. `out`
