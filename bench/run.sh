@@ -40,6 +40,11 @@ make_input 64 in64.txt
 make_input 256 in256.txt
 make_input 64 in64-no-lone-cr.txt --no-lone-cr
 make_input 64 in64-utf8.txt --utf-8
+# Japanese prose in Shift-JIS with CR LF, and the same in UTF-8 with LF (made by iconv and
+# dos2unix, which is also what the UTF-8 to Shift-JIS rows start from).
+[ -s "$data/ja64-sjis.txt" ] || "$bin/kalvento_make_japanese_input" 64 "$data/ja64-sjis.txt"
+[ -s "$data/ja64-utf8.txt" ] ||
+    iconv -f CP932 -t UTF-8 "$data/ja64-sjis.txt" | dos2unix > "$data/ja64-utf8.txt" 2>/dev/null
 printf '%s\r\n' "$(head -c 900 "$data/in1.txt" | tr -d '\r\n')" > "$data/in1k.txt"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -59,7 +64,8 @@ echo "Measuring $rounds rounds on 64 MiB ..." >&2
 # Every kernel the machine runs, forced one at a time; the plain "cli" takes the best of them.
 kernels=(scalar sse2)
 grep -qw avx2 /proc/cpuinfo && kernels+=(avx2)
-contenders=(floor core window tools cli whole utf8 whole_utf8 columns check copy cat dos2unix)
+contenders=(floor core window tools cli whole utf8 whole_utf8 columns check copy cat dos2unix
+    to_utf8 iconv_d2u iconv nkf to_sjis iconv_u2d iconv_back nkf_back)
 for k in "${kernels[@]}"; do contenders+=("cli_$k"); done
 for c in "${contenders[@]}" paints; do : > "$out/$c"; done
 in64=$data/in64.txt
@@ -83,6 +89,16 @@ for _ in $(seq "$rounds"); do
     quick_seconds_of -N "dd if=$in64 of=$out/copy.txt bs=64k status=none" >> "$out/copy"
     quick_seconds_of --shell bash "cat $in64 > $out/cat.txt" >> "$out/cat"
     quick_seconds_of --shell bash "dos2unix < $in64 > $out/dos2unix.txt 2>/dev/null" >> "$out/dos2unix"
+    # Japanese Shift-JIS with CR LF into UTF-8 with LF, and back, against the transcoders.
+    sjis=$data/ja64-sjis.txt; utf8=$data/ja64-utf8.txt
+    quick_seconds_of -N "$bin/kalvento-cli --yes -t unix --to-encoding=utf-8 $sjis $out/to-utf8.txt" >> "$out/to_utf8"
+    quick_seconds_of --shell bash "iconv -f CP932 -t UTF-8 $sjis | dos2unix > $out/iconv-d2u.txt 2>/dev/null" >> "$out/iconv_d2u"
+    quick_seconds_of --shell bash "iconv -f CP932 -t UTF-8 $sjis > $out/iconv.txt" >> "$out/iconv"
+    quick_seconds_of --shell bash "nkf -w -Lu -x $sjis > $out/nkf.txt" >> "$out/nkf"
+    quick_seconds_of -N "$bin/kalvento-cli --yes -t dos --to-encoding=shift_jis $utf8 $out/to-sjis.txt" >> "$out/to_sjis"
+    quick_seconds_of --shell bash "iconv -f UTF-8 -t CP932 $utf8 | unix2dos > $out/iconv-u2d.txt 2>/dev/null" >> "$out/iconv_u2d"
+    quick_seconds_of --shell bash "iconv -f UTF-8 -t CP932 $utf8 > $out/iconv-back.txt" >> "$out/iconv_back"
+    quick_seconds_of --shell bash "nkf -s -Lw -x $utf8 > $out/nkf-back.txt" >> "$out/nkf_back"
 done
 for c in "${contenders[@]}"; do echo "$c: $(tr "\n" " " < "$out/$c")" >&2; done
 # Each round runs the contenders back to back, so a slow spell of the machine cancels out in the
@@ -97,6 +113,13 @@ paints=$(sort -n "$out/paints" | tail -1)
 cmp -s "$out/ours.txt" "$out/tools.txt" && oracle="identical bytes" || oracle="DIFFERENT BYTES"
 cmp -s "$out/core.txt" "$out/window.txt" || oracle="$oracle; window and core DIFFER"
 cmp -s "$out/core.txt" "$out/cli.txt" || oracle="$oracle; kalvento-cli and core DIFFER"
+# The transcoders are an oracle too: their output folded by characters must be ours.
+"$bin/kalvento-cli" -q --yes -w -e utf-8 -t unix "$out/iconv-d2u.txt" "$out/iconv-d2u-folded.txt"
+cmp -s "$out/to-utf8.txt" "$out/iconv-d2u-folded.txt" && to_utf8_oracle="identical bytes" ||
+    to_utf8_oracle="DIFFERENT BYTES"
+"$bin/kalvento-cli" -q --yes -w -e cp932 -t dos "$out/iconv-u2d.txt" "$out/iconv-u2d-folded.txt"
+cmp -s "$out/to-sjis.txt" "$out/iconv-u2d-folded.txt" && to_sjis_oracle="identical bytes" ||
+    to_sjis_oracle="DIFFERENT BYTES"
 
 echo "Measuring the cost per byte from 1 to 256 MiB ..." >&2
 # What a run costs whatever its size (opening, measuring, the buffers' first touch) is measured on
@@ -214,6 +237,9 @@ r_cli_copy=$(round_ratios cli copy); r_cli_cat=$(round_ratios cli cat)
 r_tools_cli=$(round_ratios tools cli); r_dos2unix_cli=$(round_ratios dos2unix cli)
 r_whole_cli=$(round_ratios whole cli); r_check_cli=$(round_ratios check cli)
 r_columns_cli=$(round_ratios columns utf8); r_whole_utf8=$(round_ratios whole_utf8 utf8)
+r_pipe_utf8=$(round_ratios iconv_d2u to_utf8); r_iconv_utf8=$(round_ratios iconv to_utf8)
+r_nkf_utf8=$(round_ratios nkf to_utf8); r_pipe_sjis=$(round_ratios iconv_u2d to_sjis)
+r_iconv_sjis=$(round_ratios iconv_back to_sjis); r_nkf_sjis=$(round_ratios nkf_back to_sjis)
 mem_growth=$(awk -v a="$mem256" -v b="$mem1" 'BEGIN { printf "%.2f", (a - b) / 1024 }')
 analyse_ratio=$(ratio "$analyse256" "$analyse1k")
 
@@ -237,6 +263,12 @@ row "kalvento-cli --whole-characters -e utf-8 / kalvento-cli, mixed text" "$r_wh
 row "kalvento-cli --whole-characters / kalvento-cli, a UTF-8 text" "$r_whole_utf8" "" ""
 row "kalvento-cli --columns / kalvento-cli, a UTF-8 text" "$r_columns_cli" "<= 1.25" "$(at_most "$r_columns_cli" 1.25)"
 row "kalvento-cli --check / kalvento-cli (it writes nothing)" "$r_check_cli" "<= 1" "$(at_most "$r_check_cli" 1)"
+row "iconv CP932 to UTF-8 | dos2unix / kalvento-cli --to-encoding=utf-8" "$r_pipe_utf8" ">= 3" "$(at_least "$r_pipe_utf8" 3)"
+row "iconv CP932 to UTF-8 alone / the same" "$r_iconv_utf8" ">= 1" "$(at_least "$r_iconv_utf8" 1)"
+row "nkf -w -Lu -x / the same" "$r_nkf_utf8" "" ""
+row "iconv UTF-8 to CP932 | unix2dos / kalvento-cli --to-encoding=shift_jis" "$r_pipe_sjis" ">= 3" "$(at_least "$r_pipe_sjis" 3)"
+row "iconv UTF-8 to CP932 alone / the same" "$r_iconv_sjis" ">= 1" "$(at_least "$r_iconv_sjis" 1)"
+row "nkf -s -Lw -x / the same" "$r_nkf_sjis" "" ""
 row "dos2unix, fold, unix2dos pipeline / window run" "$r_tools" "" ""
 row "cost per byte, 128-byte blocks, largest / smallest of 1-256 MiB" "$flat_128" "<= 1.25" "$(at_most "$flat_128" 1.25)"
 row "cost per byte, kalvento-cli's blocks, largest / smallest" "$flat_cli" "<= 1.25" "$(at_most "$flat_cli" 1.25)"
@@ -260,6 +292,9 @@ echo "kalvento-cli $m_cli (--whole-characters -e utf-8 $m_whole, --check $m_chec
 echo "on the UTF-8 text kalvento-cli $m_utf8 (--whole-characters $m_whole_utf8, --columns $m_columns),"
 echo "dos2unix alone $m_dos2unix;"
 echo "the dos2unix, fold, unix2dos pipeline $m_tools ($oracle)."
+echo "Japanese Shift-JIS into UTF-8: kalvento-cli $m_to_utf8 ($to_utf8_oracle with iconv | dos2unix,"
+echo "folded), iconv | dos2unix $m_iconv_d2u, iconv $m_iconv, nkf $m_nkf; back: kalvento-cli $m_to_sjis"
+echo "($to_sjis_oracle with iconv | unix2dos, folded), iconv | unix2dos $m_iconv_u2d, iconv $m_iconv_back, nkf $m_nkf_back."
 echo "Nanoseconds per input byte, 1 / 64 / 256 MiB: 128-byte blocks $pb_128_1 / $pb_128_64 / $pb_128_256,"
 echo "$cli_block-byte blocks $pb_cli_1 / $pb_cli_64 / $pb_cli_256; the fixed cost of a run taken off: $fixed_128 s, $fixed_cli s."
 echo "Peak memory of the window run: $mem1 KiB (1 MiB input), $mem256 KiB (256 MiB input)."

@@ -47,8 +47,15 @@ int CheckEach(const TCommandLine& command) {
         }
         WarnOfInvalidBytes(MessagePrefix(file), counted.Counts->Characters,
                            counted.Counts->InvalidBytes);
+        const std::optional<TTranscodingReport>& transcoding = counted.Counts->Transcoding;
+        if (transcoding && transcoding->Faults > 0 && !transcoding->Replaced) {
+            // Not convertible as asked: told, and no name a script would go on to convert.
+            TellNotConvertible(MessagePrefix(file), *transcoding, TRefusedText::WouldBeLeft);
+            return WorseStatus(fileStatus, Refused);
+        }
         const TCheckVerdict verdict = CheckAgainst(*counted.Counts, ruled.Target);
-        if (verdict.WouldChange) {
+        // In another encoding, a file changes unless it is in that encoding already.
+        if (verdict.WouldChange || (transcoding && transcoding->Changed)) {
             Results() << Shown(file, STDOUT_FILENO) << '\n';
             fileStatus = WorseStatus(fileStatus, Refused);
         }

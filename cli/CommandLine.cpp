@@ -14,6 +14,9 @@ constexpr int NameAmongOptions = 1;  // getopt's code for a name met before "--"
 constexpr int ColumnsOption = 256;   // long options alone
 constexpr int RulesOption = 257;
 constexpr int AddEolOption = 258;
+constexpr int ToEncodingOption = 259;
+constexpr int MarkOption = 260;
+constexpr int ReplaceOption = 261;
 
 const option LongOptions[] = {
     {"to", required_argument, nullptr, 't'},
@@ -39,6 +42,9 @@ const option LongOptions[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"verbose", no_argument, nullptr, 'v'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"to-encoding", required_argument, nullptr, ToEncodingOption},
+    {"bom", required_argument, nullptr, MarkOption},
+    {"replace", no_argument, nullptr, ReplaceOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -55,7 +61,7 @@ std::optional<TLineBreakStyle> StyleNamed(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<TCharacterSet> EncodingNamed(std::string name) {
+std::optional<TTextEncoding> EncodingNamed(std::string name) {
     std::string key;
     for (const char c : name) {
         if (c != '-' && c != '_') {
@@ -63,10 +69,46 @@ std::optional<TCharacterSet> EncodingNamed(std::string name) {
         }
     }
     if (key == "utf8") {
-        return TCharacterSet::Utf8;
+        return TTextEncoding::Utf8;
     }
     if (key == "shiftjis" || key == "sjis" || key == "cp932") {
-        return TCharacterSet::ShiftJis;
+        return TTextEncoding::ShiftJis;
+    }
+    if (key == "eucjp") {
+        return TTextEncoding::EucJp;
+    }
+    return std::nullopt;
+}
+
+std::optional<TByteOrderMark> MarkChoiceNamed(const std::string& name) {
+    if (name == "keep") {
+        return TByteOrderMark::Keep;
+    }
+    if (name == "add") {
+        return TByteOrderMark::Add;
+    }
+    if (name == "remove") {
+        return TByteOrderMark::Remove;
+    }
+    return std::nullopt;
+}
+
+// What the options of another encoding need of each other, or the problem.
+std::optional<std::string> EncodingProblem(const TCommandLine& command, bool markGiven) {
+    if (!command.ToEncoding) {
+        if (command.InputEncoding == TTextEncoding::EucJp) {
+            return _("--encoding=euc-jp is read only with --to-encoding");
+        }
+        if (markGiven) {
+            return _("--bom takes effect only with --to-encoding");
+        }
+        if (command.Replace) {
+            return _("--replace takes effect only with --to-encoding");
+        }
+        return std::nullopt;
+    }
+    if (command.ToEncoding == TCharacterSet::ShiftJis && command.Mark == TByteOrderMark::Add) {
+        return _("--bom=add needs --to-encoding=utf-8: Shift-JIS has no byte-order mark");
     }
     return std::nullopt;
 }
@@ -150,6 +192,7 @@ std::string RefusedOption(char** argv) {
 
 TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal) {
     TCommandLine command;
+    bool markGiven = false;
     std::optional<TAction> chosen;
     const auto choose = [&](TAction action) {
         const bool clash = chosen && *chosen != action;
@@ -213,14 +256,39 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal)
                 command.Verbose = true;
                 break;
             case 'e': {
-                const std::optional<TCharacterSet> encoding = EncodingNamed(optarg);
+                const std::optional<TTextEncoding> encoding = EncodingNamed(optarg);
                 if (!encoding) {
                     return Problem(
-                        Format(_("--encoding takes utf-8 or shift_jis (cp932), not '%s'"), optarg));
+                        Format(_("--encoding takes utf-8, shift_jis (cp932) or euc-jp, not '%s'"),
+                               optarg));
                 }
-                command.Encoding = *encoding;
+                command.InputEncoding = *encoding;
+                command.Encoding = *encoding == TTextEncoding::Utf8 ? TCharacterSet::Utf8
+                                                                    : TCharacterSet::ShiftJis;
                 break;
             }
+            case ToEncodingOption: {
+                const std::optional<TTextEncoding> encoding = EncodingNamed(optarg);
+                if (!encoding || *encoding == TTextEncoding::EucJp) {
+                    return Problem(Format(
+                        _("--to-encoding takes utf-8 or shift_jis (cp932), not '%s'"), optarg));
+                }
+                command.ToEncoding = *encoding == TTextEncoding::Utf8 ? TCharacterSet::Utf8
+                                                                      : TCharacterSet::ShiftJis;
+                break;
+            }
+            case MarkOption: {
+                const std::optional<TByteOrderMark> mark = MarkChoiceNamed(optarg);
+                if (!mark) {
+                    return Problem(Format(_("--bom takes keep, add or remove, not '%s'"), optarg));
+                }
+                command.Mark = *mark;
+                markGiven = true;
+                break;
+            }
+            case ReplaceOption:
+                command.Replace = true;
+                break;
             case 'w':
                 command.WholeCharacters = true;
                 break;
@@ -275,6 +343,9 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv, bool inputIsTerminal)
         command.Files.push_back({argv[i], false});
     }
     command.Action = chosen.value_or(TAction::Convert);
+    if (const std::optional<std::string> problem = EncodingProblem(command, markGiven)) {
+        return Problem(*problem);
+    }
     if (command.Files.empty() && command.Action == TAction::Convert && !inputIsTerminal) {
         command.Files.push_back({"-", true});  // a filter: standard input to standard output
     }
@@ -356,10 +427,22 @@ std::string UsageText() {
         N_("  -q, --quiet             no message when a conversion is complete\n"),
         N_("  -w, --whole-characters  never split a character when folding: a character\n"
            "                          that would end past byte 80 begins the next line\n"),
-        N_("  -e, --encoding=utf-8|shift_jis\n"
+        N_("  -e, --encoding=utf-8|shift_jis|euc-jp\n"
            "                          the characters of --whole-characters (cp932 is\n"
-           "                          shift_jis); by default each file's own: UTF-8,\n"
-           "                          else Shift-JIS, else the locale's\n"),
+           "                          shift_jis), with --to-encoding those read; by\n"
+           "                          default each file's own: UTF-8, else Shift-JIS,\n"
+           "                          else the locale's (with --to-encoding: or EUC-JP)\n"),
+        N_("      --to-encoding=utf-8|shift_jis\n"
+           "                          write the text in this encoding, folded by its\n"
+           "                          characters, nothing else changed; UTF-16 with a\n"
+           "                          byte-order mark is read too. A file with a byte of\n"
+           "                          no character or a character with no form is left\n"
+           "                          as it was, its first such place named\n"),
+        N_("      --bom=keep|add|remove\n"
+           "                          with --to-encoding=utf-8: a byte-order mark where\n"
+           "                          the input had one (the default), always, or never\n"),
+        N_("      --replace           with --to-encoding, write what cannot be converted\n"
+           "                          as U+FFFD, or in Shift-JIS as 0x81AC\n"),
         N_("      --columns           fold at 80 terminal columns, characters whole: a wide\n"
            "                          character takes two, a combining mark none\n"),
         N_("  -A, --analyse FILE...   tell which line break each FILE uses, from its first\n"
@@ -369,8 +452,9 @@ std::string UsageText() {
            "                          file: crlf= lf= cr= lines= longest= over80= (overN=\n"
            "                          with -W N, the lines longer than N); eof=\n"
            "                          where a Ctrl+Z is; with -w, split= (characters that\n"
-           "                          a byte fold would split); encoding=, and bom=utf-8\n"
-           "                          where the file begins with one\n"),
+           "                          a byte fold would split); encoding= (ascii, utf-8,\n"
+           "                          shift_jis, euc-jp, utf-16le, utf-16be, unknown),\n"
+           "                          and bom= where the file begins with one\n"),
         N_("  -c, --check FILE...     write nothing; name the FILEs that a conversion with\n"
            "                          these options would change\n"),
         N_("  -h, --help              this text\n"),
@@ -378,10 +462,12 @@ std::string UsageText() {
         N_("  --                      what follows is a name, even \"-\" or one beginning\n"
            "                          with '-'\n"),
         N_("-i and -a leave a FILE as it was, and say why, where converting it would\n"
-           "damage it: it holds NUL bytes, begins with a UTF-16 or UTF-32 byte-order\n"
-           "mark, or has data after its first Ctrl+Z (a Ctrl+Z that is its last byte is\n"
-           "dropped); where it is write-protected or has other hard links; and where a\n"
-           "new file could not keep its owner. -a never writes over an input of the run.\n"),
+           "damage it: it holds NUL bytes, begins with a UTF-16 (unless --to-encoding)\n"
+           "or UTF-32 byte-order mark, or has data after its first Ctrl+Z (a Ctrl+Z\n"
+           "that is its last byte is dropped); where it is write-protected or has other\n"
+           "hard links; and where a new file could not keep its owner. -a never writes\n"
+           "over an input of the run. With --to-encoding, OUTPUT too is written whole\n"
+           "and takes its name when complete.\n"),
         N_("An existing OUTPUT is replaced only after a yes on the terminal, or with\n"
            "--yes. Ctrl-C, SIGTERM or SIGHUP stops a conversion, also one that waits on\n"
            "a pipe; OUTPUT keeps what was converted up to then.\n"),

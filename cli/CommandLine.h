@@ -6,6 +6,7 @@
 
 #include "core/text/CharacterRules.h"
 #include "core/text/LineBreakStyle.h"
+#include "core/text/TextEncoding.h"
 
 namespace kalvento::cli {
 
@@ -39,6 +40,11 @@ struct TCommandLine {
     bool Recursive = false;          // -r: every FILE that is a folder is walked
     bool Verbose = false;            // -v: --check says where
     int Jobs = 0;                    // -j: files converted or counted at once; 0: one per core
+    // What -e names: also EUC-JP, which only a conversion to another encoding reads.
+    std::optional<TTextEncoding> InputEncoding = {};
+    std::optional<TCharacterSet> ToEncoding = {};  // --to-encoding: the encoding to write
+    TByteOrderMark Mark = TByteOrderMark::Keep;    // --bom
+    bool Replace = false;  // --replace: faults written as U+FFFD or 〓, not refused
     std::vector<TFileArgument> Files = {};  // INPUT [OUTPUT] for Convert, FILE... for the others
 };
 

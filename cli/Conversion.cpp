@@ -22,8 +22,7 @@ namespace {
 
 // The standard streams stay what they are for the run: asked once, not once a file.
 bool IsTerminal(int descriptor) {
-    static const bool standardTerminals[3] = {::isatty(0) == 1, ::isatty(1) == 1,
-                                              ::isatty(2) == 1};
+    static const bool standardTerminals[3] = {::isatty(0) == 1, ::isatty(1) == 1, ::isatty(2) == 1};
     return descriptor >= 0 && descriptor < 3 ? standardTerminals[descriptor]
                                              : ::isatty(descriptor) == 1;
 }
@@ -76,9 +75,17 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
         .FoldWidth = task.Target.Width,
         .OwnStyle = task.Target.OwnStyle,
         .FinalLineBreak = task.Target.FinalLineBreak,
-        .Mark = task.Target.Mark,
+        // --bom where it is given, else what the rules ask of the file.
+        .Mark = command.Mark != TByteOrderMark::Keep ? command.Mark : task.Target.Mark,
         .LeaveUnchanged = task.OutputTo == TOutputTo::ReplacedInput,
-        .TextOnly = whole && !command.Force,
+        .ToEncoding = command.ToEncoding,
+        .FromEncoding = command.InputEncoding,
+        .Replace = command.Replace,
+        // INPUT OUTPUT writes its OUTPUT whole too when it writes another encoding, from any input.
+        .AnyInput = task.Single,
+        // Only the batches leave files alone for their bytes; INPUT OUTPUT converts what it is
+        // given.
+        .TextOnly = whole && !task.Single && !command.Force,
         .Preserve = command.Preserve,
         // An output of --auto that the user agreed to replace is replaced, its other names
         // keeping their text, as a new file of that name would leave them.

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "cli/Actions.h"
 #include "cli/Commands.h"
@@ -8,6 +11,17 @@
 #include "core/actions/OutputNaming.h"
 
 namespace kalvento::cli {
+
+namespace {
+
+// Whether the name holds something that is neither a plain file nor a folder (a FIFO, a device,
+// a socket, /dev/stdout), which is written as it comes.
+bool IsStreamFile(const std::string& name) {
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
 
 // INPUT [OUTPUT]: as before, and "-" for the standard streams.
 int ConvertOne(const TCommandLine& command) {
@@ -28,6 +42,11 @@ int ConvertOne(const TCommandLine& command) {
         task.Output = {naming.OutputName, false};
     }
     task.OutputTo = task.Output.Standard ? TOutputTo::StandardOutput : TOutputTo::NamedFile;
+    if (command.ToEncoding && !task.Output.Standard && !IsStreamFile(task.Output.Name)) {
+        // A text in another encoding may be refused at its last byte: OUTPUT takes it only
+        // whole, as --auto writes its outputs, and is left as it was otherwise.
+        task.OutputTo = TOutputTo::NewNamedFile;
+    }
     task.Single = true;
     task.Target = CommandTarget(command);
     if (!task.Input.Standard) {

@@ -14,8 +14,17 @@ namespace {
 TCountSettings CountSettings(const TCommandLine& command, bool describe,
                              const TReportSettings& report) {
     const TCharacterChoice choice = WholeCharacters(command);
-    return {choice.Characters,    choice.FindCharacters, command.Columns, describe,
-            FoldWidthOf(command), report.Places,         report.Limit};
+    return {.Characters = choice.Characters,
+            .FindCharacters = choice.FindCharacters,
+            .Columns = command.Columns,
+            .DescribeText = describe,
+            .Width = FoldWidthOf(command),
+            .ReportPlaces = report.Places,
+            .LineLimit = report.Limit,
+            .ToEncoding = command.ToEncoding,
+            .FromEncoding = command.InputEncoding,
+            .Mark = command.Mark,
+            .Replace = command.Replace};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cli/Messages.h"
 #include "cli/OutputCapture.h"
 #include "cli/ParallelRuns.h"
+#include "core/convert/EncodingGuess.h"
 
 namespace kalvento::cli {
 
@@ -31,14 +32,15 @@ int InfoEach(const TCommandLine& command) {
         if (command.WholeCharacters) {
             Results() << " split=" << c.Split;
         }
-        // What the text was found to be, whatever it was counted by.
-        Results() << " encoding="
-                  << (c.Ascii                                 ? "ascii"
-                      : c.Encoding == TCharacterSet::Utf8     ? "utf-8"
-                      : c.Encoding == TCharacterSet::ShiftJis ? "shift_jis"
-                                                              : "unknown");
+        // What the text was found to be, whatever it was counted by: as --to-encoding reads it,
+        // or as it was read for another encoding.
+        const std::optional<TTextEncoding> found =
+            c.Transcoding ? std::optional(c.Transcoding->From) : c.Found;
+        Results() << " encoding=" << (c.Ascii ? "ascii" : found ? EncodingName(*found) : "unknown");
         if (c.Utf8Mark) {
             Results() << " bom=utf-8";
+        } else if (found == TTextEncoding::Utf16Le || found == TTextEncoding::Utf16Be) {
+            Results() << " bom=" << EncodingName(*found);
         }
         Results() << '\n';
         return counted.Status;

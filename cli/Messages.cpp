@@ -151,6 +151,28 @@ const char* EncodingName(TCharacterSet set) {
     return set == TCharacterSet::Utf8 ? "UTF-8" : "Shift-JIS";
 }
 
+const char* EncodingName(TTextEncoding encoding) {
+    switch (encoding) {
+        case TTextEncoding::Utf8:
+            return "UTF-8";
+        case TTextEncoding::ShiftJis:
+            return "Shift-JIS";
+        case TTextEncoding::EucJp:
+            return "EUC-JP";
+        case TTextEncoding::Utf16Le:
+            return "UTF-16LE";
+        case TTextEncoding::Utf16Be:
+            break;
+    }
+    return "UTF-16BE";
+}
+
+// The file's name and the place, as compilers name one: FILE:LINE:COLUMN.
+std::string PlaceIn(const std::string& name, const TTranscodingReport& report) {
+    return name + ":" + std::to_string(report.FirstPlace.Line) + ":" +
+           std::to_string(report.FirstPlace.Column);
+}
+
 }  // namespace
 
 void Tell(const std::string& shownFile, const std::string& text) {
@@ -167,6 +189,71 @@ void WarnOfInvalidBytes(const std::string& name, std::optional<TCharacterSet> ch
          Format(::ngettext("warning: %lu byte is no %s character; it counts alone",
                            "warning: %lu bytes are no %s character; each counts alone", count),
                 count, EncodingName(*characters)));
+}
+
+}  // namespace kalvento::cli
+
+namespace kalvento::cli {
+
+void TellNotConvertible(const std::string& name, const TTranscodingReport& report,
+                        TRefusedText result, const std::string& output) {
+    const auto count = static_cast<unsigned long>(report.Faults);
+    const std::string what =
+        report.FirstFault == TTranscodingFault::NoCharacter
+            ? Format(::ngettext("a byte of no %s character here; %lu place in all cannot be "
+                                "converted",
+                                "a byte of no %s character here; %lu places in all cannot be "
+                                "converted",
+                                count),
+                     EncodingName(report.From), count)
+            : Format(::ngettext("a character with no %s form here; %lu place in all cannot be "
+                                "converted",
+                                "a character with no %s form here; %lu places in all cannot be "
+                                "converted",
+                                count),
+                     EncodingName(report.To), count);
+    // The replacement character is named in the translated text, in the user's codeset.
+    const bool utf8 = report.To == TCharacterSet::Utf8;
+    std::string after;
+    switch (result) {
+        case TRefusedText::LeftAsItWas:
+            after = utf8 ? _("left as it was (--replace writes U+FFFD)")
+                         : _("left as it was (--replace writes 0x81AC, the geta mark)");
+            break;
+        case TRefusedText::NotWritten:
+            after = Format(utf8 ? _("%s is not written (--replace writes U+FFFD)")
+                                : _("%s is not written (--replace writes 0x81AC, the geta mark)"),
+                           output.c_str());
+            break;
+        case TRefusedText::OutputEndsBefore:
+            after = utf8 ? _("the output ends before it (--replace writes U+FFFD)")
+                         : _("the output ends before it (--replace writes 0x81AC, the geta "
+                             "mark)");
+            break;
+        case TRefusedText::WouldBeLeft:
+            after = utf8 ? _("a conversion would leave it as it is (--replace writes U+FFFD)")
+                         : _("a conversion would leave it as it is (--replace writes 0x81AC, "
+                             "the geta mark)");
+            break;
+    }
+    Tell(PlaceIn(name, report), Format(_("%s; %s"), what.c_str(), after.c_str()));
+}
+
+void WarnOfReplacements(const std::string& name, const TTranscodingReport& report) {
+    if (report.Faults == 0) {
+        return;
+    }
+    const auto count = static_cast<unsigned long>(report.Faults);
+    Tell(PlaceIn(name, report),
+         Format(report.To == TCharacterSet::Utf8
+                    ? ::ngettext("warning: %lu place written as U+FFFD, the first here",
+                                 "warning: %lu places written as U+FFFD, the first here", count)
+                    : ::ngettext("warning: %lu place written as 0x81AC (the geta mark), the "
+                                 "first here",
+                                 "warning: %lu places written as 0x81AC (the geta mark), the "
+                                 "first here",
+                                 count),
+                count));
 }
 
 }  // namespace kalvento::cli

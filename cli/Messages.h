@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/actions/ActionOutcome.h"
+#include "core/convert/TranscodingReport.h"
 #include "core/file/FileErrors.h"
 #include "core/text/LineBreakStyle.h"
 
@@ -44,5 +45,17 @@ void Tell(const std::string& shownFile, const std::string& text);
 // user is told how many, for the file named.
 void WarnOfInvalidBytes(const std::string& name, std::optional<TCharacterSet> characters,
                         std::int64_t invalid);
+
+// What becomes of a text that cannot be written in the other encoding without a loss.
+enum class TRefusedText { LeftAsItWas, NotWritten, OutputEndsBefore, WouldBeLeft };
+
+// A text that cannot be written in the other encoding: the file's first such place as
+// FILE:LINE:COLUMN, what is there, how many places there are, and what became of it (`output`:
+// the file not written, for NotWritten).
+void TellNotConvertible(const std::string& name, const TTranscodingReport& report,
+                        TRefusedText result, const std::string& output = {});
+
+// A text written with replacement characters: how many, from which place on.
+void WarnOfReplacements(const std::string& name, const TTranscodingReport& report);
 
 }  // namespace kalvento::cli

@@ -78,6 +78,17 @@ int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
                 _("is UTF-32 text (it begins with a byte-order mark); skipped (--force "
                   "converts it)");
             break;
+        case TLeftAlone::NotConvertible:
+            // Where the text could not be written: what became of it depends on the output.
+            // An output written as it comes holds the text before the first fault, where the
+            // fault was met only then.
+            TellNotConvertible(task.Named(TFileRole::Input), *outcome.Transcoding,
+                               inPlace ? TRefusedText::LeftAsItWas
+                               : outcome.Concerns == TFileRole::Output
+                                   ? TRefusedText::OutputEndsBefore
+                                   : TRefusedText::NotWritten,
+                               task.Output.Standard ? std::string(_("standard output")) : output);
+            return Refused;
         case TLeftAlone::DataAfterEndMark:
             text =
                 _("has data after its first Ctrl+Z (0x1A), which a conversion would drop; "
@@ -105,6 +116,9 @@ int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
 void TellComplete(const TCommandLine& command, const TConversionTask& task,
                   const TRunOutcome& outcome) {
     WarnOfInvalidBytes(task.Named(TFileRole::Input), outcome.Characters, outcome.InvalidBytes);
+    if (outcome.Transcoding) {
+        WarnOfReplacements(task.Named(TFileRole::Input), *outcome.Transcoding);
+    }
     if (outcome.PreserveError != 0) {
         const std::string& output =
             task.OutputTo == TOutputTo::ReplacedInput ? task.Input.Name : task.Output.Name;

@@ -8,7 +8,7 @@ RUN_PACKAGES=(fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n sound
 # What the package is built and checked with; xdg-mime tells the desktop's text/plain default.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils lintian appstream xdg-utils)
 # bench/run.sh: Google Benchmark for the converter alone, and what it compares with and times by.
-BENCH_PACKAGES=(libbenchmark-dev dos2unix hyperfine)
+BENCH_PACKAGES=(libbenchmark-dev dos2unix hyperfine nkf)
 # The fuzz targets need clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # git and pre-commit run the rules' tests and the hooks' (offline: the hooks are the system's

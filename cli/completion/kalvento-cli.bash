@@ -10,10 +10,18 @@ _kalvento_cli() {
             return
             ;;
         -e | --encoding)
+            COMPREPLY=($(compgen -W 'utf-8 shift_jis cp932 euc-jp' -- "$cur"))
+            return
+            ;;
+        --to-encoding)
             COMPREPLY=($(compgen -W 'utf-8 shift_jis cp932' -- "$cur"))
             return
             ;;
         -W | --width | -j | --jobs)
+            return
+            ;;
+        --bom)
+            COMPREPLY=($(compgen -W 'keep add remove' -- "$cur"))
             return
             ;;
         -h | --help | -V | --version)
@@ -30,8 +38,9 @@ _kalvento_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--to= --yes --force --auto --in-place --preserve --quiet
-            --whole-characters --columns --encoding= --width= --add-eol --rules --recursive
-            --verbose --jobs= --analyse --name --info --check --help --version --' -- "$cur"))
+            --whole-characters --columns --encoding= --to-encoding= --bom= --replace --width=
+            --add-eol --rules --recursive --verbose --jobs= --analyse --name --info --check --help
+            --version --' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/convert/TranscodingReport.h"
 #include "core/file/FileErrors.h"
 #include "core/replace/LeftAlone.h"
 #include "core/text/CharacterRules.h"
@@ -39,6 +40,8 @@ struct TRunOutcome {
     // character of it (each counted alone).
     std::optional<TCharacterSet> Characters = {};
     std::int64_t InvalidBytes = 0;
+    // Written in another encoding: how that went (the faults and where the first stood).
+    std::optional<TTranscodingReport> Transcoding = {};
 
     static TRunOutcome Refused(TRefusal refusal) { return {TRunEnd::Refused, refusal}; }
     static TRunOutcome Left(TLeftAlone reason, long links = 0,

@@ -15,11 +15,14 @@
 #include "core/actions/CharacterChoice.h"
 #include "core/actions/CopyLoop.h"
 #include "core/actions/CoreTexts.h"
+#include "core/actions/InputEncodingChoice.h"
+#include "core/actions/TranscodingCopy.h"
 #include "core/convert/EncodingScan.h"
 #include "core/convert/LineBreakConverter.h"
 #include "core/convert/LineBreakCounts.h"
 #include "core/file/FileErrors.h"
 #include "core/file/FileQueries.h"
+#include "core/file/TextAhead.h"
 #include "core/file/TextFileReader.h"
 #include "core/file/TextFileWriter.h"
 #include "core/replace/FileRights.h"
@@ -226,7 +229,8 @@ struct stat StateOf(int descriptor) {
 // lease tells, or changed in its size or times.
 std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const TTextCheck* check,
                                                 const std::optional<struct stat>& atStart,
-                                                const TFileReplacement* replacement) {
+                                                const TFileReplacement* replacement,
+                                                const TTranscodingPass* pass) {
     if (check != nullptr) {
         if (const std::optional<TLeftAlone> reason = check->Reason(reader.AtEnd())) {
             return reason;
@@ -234,6 +238,12 @@ std::optional<TLeftAlone> LeftAloneAfterReading(TTextFileReader& reader, const T
         if (reader.AtEnd() && reader.HasBytesAfterEndMark()) {
             return TLeftAlone::DataAfterEndMark;
         }
+        if (pass != nullptr && pass->Transcoder().BytesAfterEndMark()) {
+            return TLeftAlone::DataAfterEndMark;  // a UTF-16 text's Ctrl+Z
+        }
+    }
+    if (pass != nullptr && pass->Refused()) {
+        return TLeftAlone::NotConvertible;
     }
     if (replacement != nullptr && replacement->WrittenMeanwhile()) {
         return TLeftAlone::ChangedDuringTheRun;
@@ -257,6 +267,8 @@ struct TTextLook {
 };
 
 struct TLookSettings {
+    // Where the text is written in another encoding: counted as it would be written.
+    std::optional<TTranscodingPass> Written;
     std::optional<TCharacterSet> Characters;
     bool Columns = false;
     int Width = FoldWidth;
@@ -265,13 +277,25 @@ struct TLookSettings {
     std::optional<TLineBreakStyle> StopAtChangeTo;  // stop once a conversion to it would change
 };
 
-TTextLook LookAtTheText(TTextFileReader& reader, const TLookSettings& settings) {
+TTextLook LookAtTheText(TTextFileReader& reader, TLookSettings settings) {
     TTextLook look;
+    // The bytes as the conversion sees them: the input's own, or as the transcoder writes them.
+    const auto countText = [&](TLineBreakCounter& counter, const std::uint8_t* data,
+                               std::size_t size) {
+        if (!settings.Written) {
+            counter.Count(data, size);
+            return;
+        }
+        settings.Written->Look(data, size, [&](const std::uint8_t* written, std::size_t length) {
+            counter.Count(written, length);
+            return true;
+        });
+    };
     TLineBreakCounter counter(settings.Characters, 64 * 1024, settings.Columns, ChosenKernel(),
                               settings.Width);
     if (reader.Identity().Kind() != TFileIdentity::TKind::Plain) {
         const std::span<const std::uint8_t> block = reader.PeekRun();
-        counter.Count(block.data(), block.size());
+        countText(counter, block.data(), block.size());
         look.Counts = counter.Finish();
         return look;
     }
@@ -315,7 +339,7 @@ TTextLook LookAtTheText(TTextFileReader& reader, const TLookSettings& settings) 
                 endMark = read + static_cast<std::int64_t>(text);
             }
         }
-        counter.Count(block.Data(), size);
+        countText(counter, block.Data(), size);
         read += count;
         offset += count;
         if (settings.StopAtChangeTo && !settings.CheckText &&
@@ -324,6 +348,12 @@ TTextLook LookAtTheText(TTextFileReader& reader, const TLookSettings& settings) 
             look.Counts = counter.Finish();
             return look;
         }
+    }
+    if (settings.Written) {
+        settings.Written->Finish([&](const std::uint8_t* written, std::size_t length) {
+            counter.Count(written, length);
+            return true;
+        });
     }
     look.Counts = counter.Finish();
     look.Whole = true;
@@ -338,6 +368,26 @@ TTextLook LookAtTheText(TTextFileReader& reader, const TLookSettings& settings) 
         }
     }
     return look;
+}
+
+// The whole of a plain input read through a transcoder of its own before anything is written:
+// the report, where the text cannot be written without a loss. The file stays where it stands.
+std::optional<TTranscodingReport> CheckAhead(const TTextFileReader& reader,
+                                             const TTranscodingPass& pass,
+                                             const TConversionSettings& settings) {
+    const TTextEncoding from = pass.Transcoder().From();
+    TTranscodingPass ahead(from, *settings.ToEncoding, settings.Mark, false);
+    const auto ignore = [](const std::uint8_t*, std::size_t) { return true; };
+    const bool utf16 = from == TTextEncoding::Utf16Le || from == TTextEncoding::Utf16Be;
+    LookAheadAtText(
+        reader.Descriptor(),
+        [&](const std::uint8_t* data, std::size_t size) { ahead.Look(data, size, ignore); },
+        !utf16);
+    ahead.Finish(ignore);
+    if (!ahead.Refused()) {
+        return std::nullopt;
+    }
+    return ahead.Report();
 }
 
 // The copy from opening to closing, and how it ended: completed, or converted into a new file
@@ -357,21 +407,37 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     if (reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
         input = StateOf(reader.Descriptor());
     }
+    // Written in another encoding, the text is folded by the characters of that encoding, which
+    // the transcoder writes whole and valid.
+    std::optional<TTranscodingPass> pass;
+    if (settings.ToEncoding) {
+        pass.emplace(ChooseInputEncoding(reader, settings.FromEncoding), *settings.ToEncoding,
+                     settings.Mark, settings.Replace);
+    }
     TFoldingCharacters folding =
-        ChooseFoldingCharacters(reader, settings.WholeCharacters, settings.FindCharacters);
+        pass ? TFoldingCharacters{settings.ToEncoding, std::nullopt}
+             : ChooseFoldingCharacters(reader, settings.WholeCharacters, settings.FindCharacters);
     const std::optional<TCharacterSet> characters = folding.Characters;
     // What the text is decides its line break, its ends, and whether there is anything to do.
     int width = settings.FoldWidth;
-    TCopyEnds ends{
-        .Mark = settings.Mark, .FinalLineBreak = settings.FinalLineBreak, .Style = style};
+    // The transcoder writes the mark of a text in another encoding.
+    TCopyEnds ends{.Mark = pass ? TByteOrderMark::Keep : settings.Mark,
+                   .FinalLineBreak = settings.FinalLineBreak,
+                   .Style = style};
     const bool plain = reader.Identity().Kind() == TFileIdentity::TKind::Plain;
     if (ends.Mark == TByteOrderMark::Add && !plain) {
         ends.Mark = TByteOrderMark::Keep;  // a stream's text cannot be looked at whole first
     }
-    const bool unchangedCounts = settings.LeaveUnchanged && plain;
+    // A text written in another encoding is never the same bytes.
+    const bool unchangedCounts = settings.LeaveUnchanged && plain && !pass;
     if (settings.OwnStyle || unchangedCounts || ends.Mark == TByteOrderMark::Add) {
+        std::optional<TTranscodingPass> written;
+        if (pass) {
+            written.emplace(pass->Transcoder().From(), *settings.ToEncoding, settings.Mark, true);
+        }
         const TTextLook look = LookAtTheText(
-            reader, {.Characters = characters,
+            reader, {.Written = std::move(written),
+                     .Characters = characters,
                      .Columns = settings.Columns,
                      .Width = width,
                      .CheckText = settings.TextOnly && unchangedCounts,
@@ -405,9 +471,18 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     // converter itself where it looks at every character.
     TLineBreakConverter converter(style, characters, settings.Columns, width);
     const bool scanned = folding.Scanned.has_value();
-    const bool scanCounts = characters && !scanned && !converter.CountsInvalidBytes();
+    const bool scanCounts = characters && !scanned && !converter.CountsInvalidBytes() && !pass;
     TEncodingScan scan = scanned ? *folding.Scanned : TEncodingScan(characters);
     const struct stat* const inputState = input ? &*input : nullptr;
+    if (pass && !WritesWholeFile(settings.Output) && input && !settings.Replace) {
+        // What is written where it is named cannot be taken back: the whole text first.
+        if (std::optional<TTranscodingReport> refused = CheckAhead(reader, *pass, settings)) {
+            TRunOutcome outcome =
+                TRunOutcome::Left(TLeftAlone::NotConvertible, 0, TFileRole::Input);
+            outcome.Transcoding = refused;
+            return outcome;
+        }
+    }
     if (const std::optional<TLeftAlone> refusal =
             OpenOutput(writer, reader, inputState, run, settings, replacement.get())) {
         return TRunOutcome::Left(*refusal, 0, TFileRole::Output);
@@ -419,18 +494,30 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     }
     host.SetStatusText(texts::StatusConverting);
     TTextCheck check;
-    CopyBytes(
-        host, reader, writer, converter, size,
-        {.Text = settings.TextOnly ? &check : nullptr, .Encoding = scanCounts ? &scan : nullptr},
-        ends);
+    if (pass) {
+        if (const std::optional<TLeftAlone> reason =
+                CopyTranscoding(host, reader, writer, *pass, converter, size,
+                                settings.TextOnly ? &check : nullptr, ends);
+            reason && whole) {
+            return TRunOutcome::Left(*reason);  // the new file goes, the old one stays as it was
+        }
+    } else {
+        CopyBytes(host, reader, writer, converter, size,
+                  {.Text = settings.TextOnly ? &check : nullptr,
+                   .Encoding = scanCounts ? &scan : nullptr},
+                  ends);
+    }
     if (scanCounts) {
         scan.Finish();
     }
     TRunOutcome outcome;
-    outcome.Characters = characters;
-    outcome.InvalidBytes = !characters             ? 0
+    outcome.Characters = pass ? std::nullopt : characters;
+    outcome.InvalidBytes = !characters || pass     ? 0
                            : scanned || scanCounts ? scan.InvalidBytes(*characters)
                                                    : converter.InvalidBytes();
+    if (pass) {
+        outcome.Transcoding = pass->Report();
+    }
     if (!whole) {
         if (settings.Preserve && input) {
             writer.Flush();
@@ -440,11 +527,24 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
         files.Close();
         // Also a stop in the events after the last byte, or during the wait for the output's room.
         outcome.End = host.StopRequested() ? TRunEnd::Stopped : TRunEnd::Completed;
+        if (outcome.End == TRunEnd::Completed && pass && pass->Refused()) {
+            // A stream: what came before the first fault is written, nothing after it.
+            outcome.End = TRunEnd::LeftAlone;
+            outcome.LeftAlone = TLeftAlone::NotConvertible;
+            outcome.Concerns = TFileRole::Output;
+        }
         return outcome;
     }
-    if (const std::optional<TLeftAlone> reason = LeftAloneAfterReading(
-            reader, settings.TextOnly ? &check : nullptr, input, replacement.get())) {
-        return TRunOutcome::Left(*reason);  // the new file goes, the old one stays as it was
+    if (const std::optional<TLeftAlone> reason =
+            LeftAloneAfterReading(reader, settings.TextOnly ? &check : nullptr, input,
+                                  replacement.get(), pass ? &*pass : nullptr)) {
+        // The new file goes, the old one stays as it was.
+        TRunOutcome left = TRunOutcome::Left(*reason);
+        if (*reason == TLeftAlone::NotConvertible) {
+            left.Concerns = TFileRole::Input;
+            left.Transcoding = outcome.Transcoding;
+        }
+        return left;
     }
     if (host.StopRequested()) {
         return {TRunEnd::Stopped};
@@ -494,7 +594,8 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
             return TRunOutcome::Left(*refusal, 0, TFileRole::Input);
         }
         input = std::get<TFileDescriptor>(std::move(opened));
-        if (settings.Output == TOutputTo::NewNamedFile && !S_ISREG(StateOf(input.Get()).st_mode)) {
+        if (settings.Output == TOutputTo::NewNamedFile && !settings.AnyInput &&
+            !S_ISREG(StateOf(input.Get()).st_mode)) {
             return TRunOutcome::Left(TLeftAlone::NotAPlainFile, 0, TFileRole::Input);
         }
     }

@@ -14,6 +14,7 @@
 #include "core/text/CharacterRules.h"
 #include "core/text/FoldWidth.h"
 #include "core/text/TextBuffer.h"
+#include "core/text/TextEncoding.h"
 #include "core/text/TextEnds.h"
 
 namespace kalvento {
@@ -55,6 +56,18 @@ struct TConversionSettings {
     // An input that is replaced and that the conversion would give back byte for byte is left
     // as it is (Unchanged): its time, its inode, its place stay, and nothing is written.
     bool LeaveUnchanged = false;
+    // Write the text in this encoding (kalvento-cli's --to-encoding), read in FromEncoding or,
+    // without it, in the one found per file; the fold then keeps the characters of the written
+    // encoding whole, and WholeCharacters and FindCharacters play no part. A text that cannot be
+    // written without a loss is left alone, unless Replace writes each fault as U+FFFD or 〓.
+    // An output that is not a whole file is first checked against the whole input where the
+    // input is a plain file, so that nothing is written of a text that would be refused.
+    std::optional<TCharacterSet> ToEncoding = {};
+    std::optional<TTextEncoding> FromEncoding = {};
+    bool Replace = false;
+    // A new named output (NewNamedFile) may be made from any input, a pipe or standard input too,
+    // not only from a plain file, as --auto makes them.
+    bool AnyInput = false;
     // Leaves a file alone that the conversion would damage rather than convert: one that holds a
     // NUL byte, begins with a UTF-16 or UTF-32 byte-order mark, or goes on after a Ctrl+Z that
     // is not its last byte. Decided from the bytes the run reads, with no second read.

@@ -7,6 +7,7 @@
 #include "core/replace/LeftAlone.h"
 #include "core/text/CharacterRules.h"
 #include "core/text/FoldWidth.h"
+#include "core/text/TextEncoding.h"
 
 namespace kalvento {
 
@@ -22,6 +23,12 @@ struct TCountSettings {
     // measured against too.
     std::size_t ReportPlaces = 0;
     int LineLimit = 0;
+    // Count the text as it would be written in this encoding (--to-encoding), read in
+    // FromEncoding or the one found; counted by the characters of the written encoding.
+    std::optional<TCharacterSet> ToEncoding = {};
+    std::optional<TTextEncoding> FromEncoding = {};
+    TByteOrderMark Mark = TByteOrderMark::Keep;
+    bool Replace = false;
 };
 
 // The counts of a named file or of standard input, read to its end; a pipe, a terminal or a

@@ -6,12 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/convert/TranscodingReport.h"
 #include "core/kernels/LineBreakSearch.h"
 #include "core/text/CharacterRules.h"
 #include "core/text/FoldWidth.h"
 #include "core/text/LineBreakStyle.h"
 #include "core/text/TextBuffer.h"
 #include "core/text/TextEnds.h"
+#include "core/text/TextEncoding.h"
 
 namespace kalvento {
 
@@ -59,6 +61,11 @@ struct TLineBreakCounts {
     bool Ascii = false;
     std::optional<TCharacterSet> Encoding = {};
     bool Utf8Mark = false;
+    // Where asked, the encoding the text is found in as --to-encoding reads it (UTF-16 by its
+    // mark), where some encoding reads it without a fault.
+    std::optional<TTextEncoding> Found = {};
+    // Counted as written in another encoding: how the text went into it.
+    std::optional<TTranscodingReport> Transcoding = {};
     // Counted by characters: their set, and the bytes that are no character of it.
     std::optional<TCharacterSet> Characters = {};
     std::int64_t InvalidBytes = 0;

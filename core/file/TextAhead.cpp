@@ -10,7 +10,20 @@
 
 namespace kalvento {
 
-void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std::size_t)>& look) {
+void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std::size_t)>& look,
+                     bool toEndMark) {
+    LookAheadAtTextWhile(
+        file,
+        [&](const std::uint8_t* data, std::size_t size) {
+            look(data, size);
+            return true;
+        },
+        toEndMark);
+}
+
+void LookAheadAtTextWhile(int file,
+                          const std::function<bool(const std::uint8_t*, std::size_t)>& look,
+                          bool toEndMark) {
     off_t offset = ::lseek(file, 0, SEEK_CUR);
     std::uint8_t block[64 * 1024];
     for (;;) {
@@ -21,13 +34,13 @@ void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std
         if (count < 0) {
             throw InOutErrorFromSystem(errno).About(TFileRole::Input);
         }
-        const void* const mark = std::memchr(block, EndMark, static_cast<std::size_t>(count));
+        const void* const mark =
+            toEndMark ? std::memchr(block, EndMark, static_cast<std::size_t>(count)) : nullptr;
         const std::size_t text =
             mark != nullptr
                 ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - block)
                 : static_cast<std::size_t>(count);
-        look(block, text);
-        if (count == 0 || mark != nullptr) {
+        if (!look(block, text) || count == 0 || mark != nullptr) {
             return;
         }
         offset += count;

@@ -106,6 +106,15 @@ void TTextFileReader::Refill() {
 }
 
 std::span<const std::uint8_t> TTextFileReader::PeekRun() {
+    if (!FEndsAtMark) {
+        if (FPosition == FCount) {
+            Refill();
+        }
+        if (FAtFileEnd) {
+            return {};
+        }
+        return {FBuffer.Data() + FPosition, FCount - FPosition};
+    }
     if (PeekByte() == EndMark) {
         return {};
     }

@@ -36,7 +36,18 @@ public:
     // none for anything else, whose end nobody knows.
     std::optional<std::int64_t> BytesToEnd() const;
 
-    bool AtEnd() { return PeekByte() == EndMark; }
+    bool AtEnd() {
+        if (!FEndsAtMark) [[unlikely]] {
+            PeekRun();
+            return FAtFileEnd;
+        }
+        return PeekByte() == EndMark;
+    }
+
+    // Whether the input ends at its first Ctrl+Z byte, as every text does (the default), or at
+    // its end alone: for a UTF-16 text, whose Ctrl+Z is a character of two bytes and whose other
+    // characters hold the byte 0x1A. Decided before the first byte is taken.
+    void EndAtMark(bool ends) noexcept { FEndsAtMark = ends; }
 
     std::uint8_t ReadByte() {
         const std::uint8_t byte = PeekByte();
@@ -100,6 +111,7 @@ private:
     std::size_t FPosition = 0;
     std::size_t FCount = 0;
     bool FAtFileEnd = false;  // the EndMark in the buffer stands for the file's end
+    bool FEndsAtMark = true;
 };
 
 }  // namespace kalvento

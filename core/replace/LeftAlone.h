@@ -18,6 +18,7 @@ enum class TLeftAlone {
     ChangedDuringTheRun,  // the name no longer holds the file that was read, or it was written
     RightsCannotBeKept,   // its extended attributes or ACL cannot be given to the new file
     OpenForWriting,       // another program holds it open for writing (or mapped writable)
+    NotConvertible,       // its text cannot be written in the other encoding without a loss
 };
 
 }  // namespace kalvento

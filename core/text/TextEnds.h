@@ -13,8 +13,9 @@ namespace kalvento {
 enum class TFinalLineBreak : std::uint8_t { Keep, Add, Remove };
 
 // What a conversion does with a UTF-8 byte-order mark at the text's start: nothing, as the window
-// does; write one before a UTF-8 text that has none (charset = utf-8-bom); or drop the one the
-// text has (charset = utf-8).
+// does (a text written in another encoding keeps the mark its input had); write one before a
+// UTF-8 text that has none (charset = utf-8-bom, --bom=add); or drop the one the text has
+// (charset = utf-8, --bom=remove). Shift-JIS never gets one.
 enum class TByteOrderMark : std::uint8_t { Keep, Add, Remove };
 
 }  // namespace kalvento

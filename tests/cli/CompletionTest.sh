@@ -38,9 +38,12 @@ cd "$folder" && touch memo.txt mail.txt -- -odd.txt
 
 expect 'auto dos mac unix ' kalvento-cli --to ''
 expect '' kalvento-cli --width ''
-expect '--recursive --rules ' kalvento-cli --r
+expect '--recursive --replace --rules ' kalvento-cli --r
 expect 'unix ' kalvento-cli -t u
-expect 'cp932 shift_jis utf-8 ' kalvento-cli --encoding ''
+expect 'cp932 euc-jp shift_jis utf-8 ' kalvento-cli --encoding ''
+expect 'cp932 shift_jis utf-8 ' kalvento-cli --to-encoding ''
+expect 'add keep remove ' kalvento-cli --bom ''
+expect 'remove ' kalvento-cli --bom=r
 expect '--whole-characters ' kalvento-cli --wh
 expect '--in-place --info ' kalvento-cli --in
 expect 'mail.txt memo.txt ' kalvento-cli -y m

@@ -106,9 +106,11 @@ struct TSceneCase {
 std::vector<pid_t> PendingEditors;
 
 class ReplacementSceneTest : public ::testing::TestWithParam<TSceneCase> {};
+// The same scenes where the text is written in another encoding, the transcoder between the
+// reader and the converter: every guarantee holds as it does for bytes.
+class TranscodingSceneTest : public ::testing::TestWithParam<TSceneCase> {};
 
-TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
-    const TSceneCase& c = GetParam();
+void RunScene(const TSceneCase& c, std::optional<TCharacterSet> toEncoding) {
     if (c.NeedsRoot != nullptr && ::geteuid() != 0) {
         GTEST_SKIP() << "needs root, " << c.NeedsRoot;
     }
@@ -149,6 +151,7 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
         .Output = c.Output.empty() ? TOutputTo::ReplacedInput
                   : c.Named        ? TOutputTo::NamedFile
                                    : TOutputTo::NewNamedFile,
+        .ToEncoding = toEncoding,
         .TextOnly = !c.Force && !c.Named,
         .Preserve = c.Preserve,
         .Rules = {.WriteProtected = c.Force},
@@ -208,6 +211,14 @@ TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_FALSE(host.Running);
     EXPECT_TRUE(host.Answers.empty());
+}
+
+TEST_P(ReplacementSceneTest, LeavesEveryFileAsItShould) {
+    RunScene(GetParam(), std::nullopt);
+}
+
+TEST_P(TranscodingSceneTest, LeavesEveryFileAsItShould) {
+    RunScene(GetParam(), TCharacterSet::Utf8);
 }
 
 // a.txt, and a link.txt to it.
@@ -378,9 +389,9 @@ const std::string LongName = std::string(246, 'n') + ".txt";
 
 using enum TLeftAlone;
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, ReplacementSceneTest,
-    ::testing::Values(
+// Every scene, once.
+const std::vector<TSceneCase>& Scenes() {
+    static const std::vector<TSceneCase> scenes = {
         // A folder of the path replaced by a link to another folder: the write stays in the
         // folder the file was read from, wherever that now is.
         TSceneCase{
@@ -905,8 +916,71 @@ INSTANTIATE_TEST_SUITE_P(
                 },
             .Hold = HeldBy(".kalvento-held0000", THow::Locked),
             .After = {{"a.txt", ConvertWhole(User)}},
-            .Entries = {".kalvento-held0000", "a.txt"}}),
-    testing::TCaseName());
+            .Entries = {".kalvento-held0000", "a.txt"}},
+    };
+    return scenes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ReplacementSceneTest, ::testing::ValuesIn(Scenes()),
+                         testing::TCaseName());
+
+// The scenes whose bytes mean the same to a run that writes UTF-8: all but those of a UTF-16 mark
+// and a byte of no character, and the scenes of what such a run reads otherwise.
+std::vector<TSceneCase> ScenesAlsoForTranscoding() {
+    std::vector<TSceneCase> scenes;
+    for (const TSceneCase& scene : Scenes()) {
+        const std::string_view name = scene.Name;
+        if (!name.starts_with("Utf16") && !name.starts_with("FirstByteOfAMark")) {
+            scenes.push_back(scene);
+        }
+    }
+    const std::string late = User + User + "\xFF" + User;  // past many reads of 128 bytes
+    scenes.push_back({.Name = "Utf16ConvertedWithItsMark",
+                      .Prepare = WithFile(std::string("\xFF\xFE"
+                                                      "a\0\n\0",
+                                                      6)),
+                      .After = {{"a.txt",
+                                 "\xEF\xBB\xBF"
+                                 "a\r\n"}},
+                      .Entries = JustA});
+    scenes.push_back({.Name = "Utf16BigEndianJapanese",
+                      .Prepare = WithFile("\xFE\xFF\x30\x42\x30\x44"),
+                      .After = {{"a.txt", "\xEF\xBB\xBF\xE3\x81\x82\xE3\x81\x84"}},
+                      .Entries = JustA});
+    scenes.push_back({.Name = "Utf16DataAfterItsCtrlZ",
+                      .Prepare = WithFile(std::string("\xFF\xFE"
+                                                      "a\0\x1A\0b\0",
+                                                      8)),
+                      .LeftAlone = DataAfterEndMark,
+                      .After = {{"a.txt", std::string("\xFF\xFE"
+                                                      "a\0\x1A\0b\0",
+                                                      8)}},
+                      .Entries = JustA});
+    scenes.push_back({.Name = "Utf16WithACtrlZAtItsEnd",
+                      .Prepare = WithFile(std::string("\xFF\xFE"
+                                                      "a\0\x1A\0",
+                                                      6)),
+                      .After = {{"a.txt",
+                                 "\xEF\xBB\xBF"
+                                 "a"}},
+                      .Entries = JustA});
+    scenes.push_back({.Name = "AByteOfNoCharacterLateInTheFile",
+                      .Prepare = WithFile(late, 0640),
+                      .LeftAlone = NotConvertible,
+                      .After = {{"a.txt", late}},
+                      .Mode = 0640,
+                      .Entries = JustA});
+    scenes.push_back({.Name = "AByteOfNoCharacterLateForANewOutput",
+                      .Prepare = WithFile(late),
+                      .Output = "out.txt",
+                      .LeftAlone = NotConvertible,
+                      .After = {{"a.txt", late}},
+                      .Entries = JustA});
+    return scenes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, TranscodingSceneTest,
+                         ::testing::ValuesIn(ScenesAlsoForTranscoding()), testing::TCaseName());
 
 // The new files of a group are durable before any of them takes its place, and a stop that comes
 // by then leaves every one of them as it was.
