@@ -428,11 +428,16 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     if (ends.Mark == TByteOrderMark::Add && !plain) {
         ends.Mark = TByteOrderMark::Keep;  // a stream's text cannot be looked at whole first
     }
-    // A text written in another encoding is never the same bytes.
-    const bool unchangedCounts = settings.LeaveUnchanged && plain && !pass;
+    // A text written in another encoding is never the same bytes; one written in its own
+    // encoding, its mark kept, is the same where its line breaks and lines are.
+    // (Valid UTF-8, that is: the look tells.)
+    const bool sameEncoding = pass && settings.Mark == TByteOrderMark::Keep &&
+                              pass->Transcoder().From() == TTextEncoding::Utf8 &&
+                              *settings.ToEncoding == TCharacterSet::Utf8;
+    const bool unchangedCounts = settings.LeaveUnchanged && plain && (!pass || sameEncoding);
     if (settings.OwnStyle || unchangedCounts || ends.Mark == TByteOrderMark::Add) {
         std::optional<TTranscodingPass> written;
-        if (pass) {
+        if (pass && !sameEncoding) {
             written.emplace(pass->Transcoder().From(), *settings.ToEncoding, settings.Mark, true);
         }
         const TTextLook look = LookAtTheText(
@@ -441,7 +446,7 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
                      .Columns = settings.Columns,
                      .Width = width,
                      .CheckText = settings.TextOnly && unchangedCounts,
-                     .ReadUtf8 = ends.Mark == TByteOrderMark::Add,
+                     .ReadUtf8 = ends.Mark == TByteOrderMark::Add || sameEncoding,
                      .StopAtChangeTo = settings.OwnStyle || ends.Mark == TByteOrderMark::Add
                                            ? std::nullopt
                                            : std::optional(style)});
@@ -461,7 +466,7 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
             (!look.Utf8 || look.Counts.StartsWithUtf8Mark || look.Counts.Lines == 0)) {
             ends.Mark = TByteOrderMark::Keep;
         }
-        if (unchangedCounts && look.Whole && !look.WouldChange &&
+        if (unchangedCounts && look.Whole && !look.WouldChange && (!sameEncoding || look.Utf8) &&
             !ConversionWouldChange(look.Counts, style,
                                    {.FinalLineBreak = ends.FinalLineBreak, .Mark = ends.Mark})) {
             return {TRunEnd::Unchanged};

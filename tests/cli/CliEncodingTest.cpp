@@ -224,6 +224,20 @@ TEST(CliEncoding, InPlaceWritesAnotherEncodingOfAnUnchangedText) {
         RunCli(dir, {"-i", "-t", "unix", "--to-encoding=utf-8", "a.txt"}, TLanguage::English);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(ReadBytes(dir.Path("a.txt")), Hiragana + "\n");
+    // A text in the encoding asked already is left as it is, but for a byte of no character.
+    dir.Write("utf8.txt", "plain\n");
+    const TProgramResult same =
+        RunCli(dir, {"-i", "-t", "unix", "--to-encoding=utf-8", "utf8.txt"}, TLanguage::English);
+    EXPECT_EQ(same.Status, 0) << same.Err;
+    EXPECT_NE(same.Err.find("0 of 1 file converted, 1 unchanged"), std::string::npos) << same.Err;
+    dir.Write("stray.txt", "x\xFF\n");
+    const TProgramResult stray =
+        RunCli(dir, {"-i", "-t", "unix", "-e", "utf-8", "--to-encoding=utf-8", "stray.txt"},
+               TLanguage::English);
+    EXPECT_EQ(stray.Status, 1) << stray.Err;
+    EXPECT_NE(stray.Err.find("stray.txt:1:2: a byte of no UTF-8 character"), std::string::npos)
+        << stray.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("stray.txt")), "x\xFF\n");
 }
 
 // A text of Shift-JIS beyond several blocks of 64 KiB with one byte of no character near its end.
