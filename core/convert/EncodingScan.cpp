@@ -103,29 +103,18 @@ void TEncodingScan::Read(TReading& reading, TCharacterSet set, const std::uint8_
     const std::uint8_t* next = data;
     const std::uint8_t* const end = data + size;
     // A character held from the last piece, with the bytes of this one that it needs.
-    while (reading.HeldCount > 0) {
-        std::uint8_t window[4];
-        std::memcpy(window, reading.Held, reading.HeldCount);
-        const std::size_t taken =
-            std::min<std::size_t>(sizeof window - reading.HeldCount, end - next);
-        std::memcpy(window + reading.HeldCount, next, taken);
-        const std::size_t available = reading.HeldCount + taken;
-        const std::size_t length = CharacterLength(set, window, available, atEnd);
-        if (length == 0) {
-            std::memcpy(reading.Held + reading.HeldCount, next, taken);
-            reading.HeldCount += taken;
-            return;
-        }
-        if (length == 1 && !IsSingleCharacter(set, window[0])) {
-            ++reading.Invalid;
-        }
-        if (length >= reading.HeldCount) {
-            next += length - reading.HeldCount;
-            reading.HeldCount = 0;
-        } else {
-            std::memmove(reading.Held, reading.Held + length, reading.HeldCount - length);
-            reading.HeldCount -= length;
-        }
+    next = reading.Held.Complete(
+        next, end,
+        [&](const std::uint8_t* bytes, std::size_t available) {
+            return CharacterLength(set, bytes, available, atEnd);
+        },
+        [&](const std::uint8_t* bytes, std::size_t length) {
+            if (length == 1 && !IsSingleCharacter(set, bytes[0])) {
+                ++reading.Invalid;
+            }
+        });
+    if (reading.Held.Count > 0) {
+        return;
     }
     if (set == TCharacterSet::Utf8) {
         // Most texts are valid throughout: one quick look, and a count only where it fails.
@@ -143,8 +132,7 @@ void TEncodingScan::Read(TReading& reading, TCharacterSet set, const std::uint8_
         }
         const std::size_t length = CharacterLength(set, next, end - next, atEnd);
         if (length == 0) {
-            reading.HeldCount = end - next;  // a beginning: the rest comes with the next piece
-            std::memcpy(reading.Held, next, reading.HeldCount);
+            reading.Held.Hold(next, end);  // a beginning: the rest comes with the next piece
             return;
         }
         if (length == 1 && !IsSingleCharacter(set, *next)) {

@@ -6,6 +6,7 @@
 
 #include "core/kernels/Kernels.h"
 #include "core/text/CharacterRules.h"
+#include "core/text/HeldCharacter.h"
 
 namespace kalvento {
 
@@ -36,8 +37,7 @@ public:
 private:
     // One encoding's reading: the bytes of a character begun at the end of the last piece.
     struct TReading {
-        std::uint8_t Held[3] = {};
-        std::size_t HeldCount = 0;
+        THeldCharacter Held;  // a character begun at the end of the last piece
         std::int64_t Invalid = 0;
     };
     void Read(TReading& reading, TCharacterSet set, const std::uint8_t* data, std::size_t size,

@@ -10,11 +10,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/convert/ColumnFold.h"
 #include "core/kernels/Kernels.h"
 #include "core/kernels/LineBreakBlocks.h"
 #include "core/text/CharacterColumns.h"
 #include "core/text/CharacterRules.h"
 #include "core/text/FoldWidth.h"
+#include "core/text/HeldCharacter.h"
 #include "core/text/LineBreakStyle.h"
 #include "core/text/TextBuffer.h"
 
@@ -66,10 +68,10 @@ public:
     // complete now, is written byte by byte, each counting alone.
     template <class TSink>
     void Finish(TSink& sink) {
-        while (FHeldCount > 0) {
-            const std::size_t length = CharacterLengthHere(FHeld, FHeldCount, true);
-            AppendCharacter(FHeld, length, sink);
-            DropHeld(length);
+        while (FHeld.Count > 0) {
+            const std::size_t length = CharacterLengthHere(FHeld.Bytes, FHeld.Count, true);
+            AppendCharacter(FHeld.Bytes, length, sink);
+            FHeld.Drop(length);
         }
     }
 
@@ -103,7 +105,7 @@ private:
             return Blocks<TFold::Bytes, TBlocks>(next, end, budget, sink);  // the window's way
         }
         // A beginning of the mark held from the last run is completed with the held bytes.
-        if (FHeldCount > 0) [[unlikely]] {
+        if (FHeld.Count > 0) [[unlikely]] {
             next = CompleteHeldCharacter(next, end, budget, sink);
         }
         if (FMarkPending) [[unlikely]] {
@@ -435,7 +437,7 @@ private:
     int CharacterWidth(const std::uint8_t* bytes, std::size_t length) noexcept {
         if (FMarkPending) [[unlikely]] {
             FMarkPending = false;
-            if (length == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            if (length == 3 && BeginsWithUtf8Mark(bytes, bytes + length)) {
                 return 0;
             }
         }
@@ -457,14 +459,13 @@ private:
     template <class TSink>
     const std::uint8_t* ConvertLeadingMark(const std::uint8_t* next, const std::uint8_t* end,
                                            std::int64_t& budget, TSink& sink) {
-        static constexpr std::uint8_t Mark[] = {0xEF, 0xBB, 0xBF};
+        const std::uint8_t(&Mark)[3] = Utf8Mark;
         const auto available = static_cast<std::size_t>(end - next);
         if (available == 0 || budget <= 0) {
             return next;
         }
         if (available < sizeof Mark && std::memcmp(next, Mark, available) == 0) {
-            std::memcpy(FHeld, next, available);  // a beginning of it: the character waits
-            FHeldCount = available;
+            FHeld.Hold(next, end);  // a beginning of it: the character waits
             return end;
         }
         if (available >= sizeof Mark && std::memcmp(next, Mark, sizeof Mark) == 0) {
@@ -510,90 +511,23 @@ private:
                 sink.AppendLineBreak(FBreakBytes, FBreakSize);  // the next character begins a line
                 FColumn = 0;
             } else if (stretch.Stop == TColumnStop::CharacterBegun) {
-                FHeldCount = static_cast<std::size_t>(end - next);  // the rest comes next run
-                std::memcpy(FHeld, next, FHeldCount);
+                FHeld.Hold(next, end);  // the rest comes with the next run
                 return end;
             }
         }
         return next;
     }
 
-    // Why a stretch of columns ends: at a line break, the end of the run or of the budget (the
-    // caller knows which), before a character that does not fit, or at a character whose rest
-    // is still to come.
-    enum class TColumnStop : std::uint8_t { Break, Fold, CharacterBegun };
-    struct TColumnStretch {
-        const std::uint8_t* End;
-        std::int64_t Column;
-        TColumnStop Stop;
-    };
-
-    // The characters from next on that the line takes: ASCII runs a word or a vector at a time;
-    // runs of CJK and Hangul characters, whose lead bytes tell their two columns, up to ten at a
-    // time; the other three-byte characters by their first two bytes where the table allows,
-    // else decoded; a byte of no character takes one.
+    // The characters from next on that the line takes (core/convert/ColumnFold.h), from the
+    // line's column and with the converter's width, mark and count of bytes of no character.
     template <class TBlocks>
     TColumnStretch MeasureColumns(const std::uint8_t* next, const std::uint8_t* end,
                                   std::int64_t budget) noexcept {
-        std::int64_t column = FColumn;
-        const std::uint8_t* const limit = next + std::min<std::int64_t>(end - next, budget);
-        while (next < limit) {
-            const std::uint8_t byte = *next;
-            if (byte == LF || byte == CR) {
-                return {next, column, TColumnStop::Break};
-            }
-            if (byte < 0x80) {
-                if (column >= FWidth) {
-                    return {next, column, TColumnStop::Fold};
-                }
-                const auto run =
-                    std::min<std::int64_t>({static_cast<std::int64_t>(TBlocks::AsciiRun(next)),
-                                            limit - next, FWidth - column});
-                column += run;
-                next += run;
-                continue;
-            }
-            if (IsWideThreeByteLead(byte) && !FMarkPending) {
-                // Characters of two columns each, as many as fit; one alone on an empty line.
-                const std::int64_t characters = std::min<std::int64_t>(
-                    {static_cast<std::int64_t>(TBlocks::WideRun(next)) / 3, (limit - next) / 3,
-                     std::max<std::int64_t>((FWidth - column) / 2, column == 0 ? 1 : 0)});
-                if (characters > 0) {
-                    column += 2 * characters;
-                    next += 3 * characters;
-                    continue;
-                }
-            }
-            // Most other characters of a Japanese text: three bytes, checked at once, and most of
-            // them known wide by their first two.
-            if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && end - next >= 3 &&
-                character_rules::IsUtf8Continuation(next[1]) &&
-                character_rules::IsUtf8Continuation(next[2]) && !FMarkPending) {
-                const int width =
-                    (column_table::WideThreeByteRows[byte & 0x0F] >> (next[1] & 0x3F) & 1) != 0
-                        ? 2
-                        : CodePointColumns((byte & 0x0Fu) << 12 | (next[1] & 0x3Fu) << 6 |
-                                           (next[2] & 0x3Fu));
-                if (FoldsBefore(column, width)) {
-                    return {next, column, TColumnStop::Fold};
-                }
-                column += width;
-                next += 3;
-                continue;
-            }
-            const std::size_t length = CharacterLengthHere(next, end - next, false);
-            if (length == 0) {
-                return {next, column, TColumnStop::CharacterBegun};
-            }
-            const int width = CharacterWidth(next, length);
-            if (FoldsBefore(column, width)) {
-                return {next, column, TColumnStop::Fold};
-            }
-            FInvalidBytes += length == 1 ? 1 : 0;
-            column += width;
-            next += length;
-        }
-        return {next, column, TColumnStop::Break};
+        TColumnLine line{FColumn, FWidth, FMarkPending, FInvalidBytes};
+        const TColumnStretch stretch = kalvento::MeasureColumns<TBlocks>(next, end, budget, line);
+        FMarkPending = line.MarkPending;
+        FInvalidBytes = line.InvalidBytes;
+        return stretch;
     }
 
     // One character at the end of a line, where the rest of it is not at hand: on this line if
@@ -604,8 +538,7 @@ private:
         const auto available = static_cast<std::size_t>(end - next);
         const std::size_t length = CharacterLengthHere(next, available, false);
         if (length == 0) {
-            std::memcpy(FHeld, next, available);  // the rest comes with the next run
-            FHeldCount = available;
+            FHeld.Hold(next, end);  // the rest comes with the next run
             return end;
         }
         AppendCharacter(next, length, sink);
@@ -617,28 +550,15 @@ private:
     template <class TSink>
     const std::uint8_t* CompleteHeldCharacter(const std::uint8_t* next, const std::uint8_t* end,
                                               std::int64_t& budget, TSink& sink) {
-        while (FHeldCount > 0) {
-            std::uint8_t window[4];
-            std::memcpy(window, FHeld, FHeldCount);
-            const std::size_t fromRun = std::min<std::size_t>(sizeof window - FHeldCount,
-                                                              static_cast<std::size_t>(end - next));
-            std::memcpy(window + FHeldCount, next, fromRun);
-            const std::size_t length = CharacterLengthHere(window, FHeldCount + fromRun, false);
-            if (length == 0) {  // still not all of it: this run was shorter than the character
-                std::memcpy(FHeld + FHeldCount, next, fromRun);
-                FHeldCount += fromRun;
-                return end;
-            }
-            AppendCharacter(window, length, sink);
-            Spend(budget, length);
-            if (length >= FHeldCount) {
-                next += length - FHeldCount;
-                FHeldCount = 0;
-            } else {
-                DropHeld(length);
-            }
-        }
-        return next;
+        return FHeld.Complete(
+            next, end,
+            [&](const std::uint8_t* bytes, std::size_t available) {
+                return CharacterLengthHere(bytes, available, false);
+            },
+            [&](const std::uint8_t* bytes, std::size_t length) {
+                AppendCharacter(bytes, length, sink);
+                Spend(budget, length);
+            });
     }
 
     template <class TSink>
@@ -657,11 +577,6 @@ private:
         }
         FColumn += width;
         FAfterCarriageReturn = false;
-    }
-
-    void DropHeld(std::size_t count) noexcept {
-        std::memmove(FHeld, FHeld + count, FHeldCount - count);
-        FHeldCount -= count;
     }
 
     static void Spend(std::int64_t& budget, std::size_t bytes) noexcept {
@@ -685,8 +600,7 @@ private:
     TKernel FKernel = TKernel::Scalar;
     bool FMarkPending = false;  // the input has begun, in UTF-8, with no byte yet
     bool FLeadRunOdd = false;
-    std::uint8_t FHeld[3] = {};  // a character begun at the end of a run
-    std::size_t FHeldCount = 0;
+    THeldCharacter FHeld;            // a character begun at the end of a run
     std::int64_t FInvalidBytes = 0;  // by columns: the bytes of no character met
 };
 

@@ -12,8 +12,8 @@
 #include "core/text/FoldWidth.h"
 #include "core/text/LineBreakStyle.h"
 #include "core/text/TextBuffer.h"
-#include "core/text/TextEnds.h"
 #include "core/text/TextEncoding.h"
+#include "core/text/TextEnds.h"
 
 namespace kalvento {
 
