@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TCharacterSet to = (choice / 5) % 2 == 0 ? TCharacterSet::Utf8 : TCharacterSet::ShiftJis;
     const bool replace = (choice / 10) % 2 == 1;
     const TByteOrderMark mark = (choice / 20) % 3 == 0      ? TByteOrderMark::Keep
-                             : (choice / 20) % 3 == 1    ? TByteOrderMark::Remove
-                             : to == TCharacterSet::Utf8 ? TByteOrderMark::Add
-                                                         : TByteOrderMark::Keep;
+                                : (choice / 20) % 3 == 1    ? TByteOrderMark::Remove
+                                : to == TCharacterSet::Utf8 ? TByteOrderMark::Add
+                                                            : TByteOrderMark::Keep;
     const std::size_t piece = 1 + (choice / 60) % 4 * 3;  // 1, 4, 7 or 10 bytes
     ++data;
     --size;

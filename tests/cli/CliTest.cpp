@@ -294,12 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
                  .Status = 64,
                  .Japanese = {.ErrPart = "kalvento-cli: オプション '-t' には値が必要です\n"},
                  .English = {.ErrPart = "kalvento-cli: option '-t' needs a value\n"}},
-        TCliCase{.Name = "BadConvention",
-                 .Arguments = {"--to", "vms", "in.txt"},
-                 .Status = 64,
-                 .Japanese = {.ErrPart = "kalvento-cli: --to には dos、unix、mac、auto "
-                                         "のどれかを指定します（'vms' は使えません）\n"},
-                 .English = {.ErrPart = "kalvento-cli: --to takes dos, unix, mac or auto, not 'vms'\n"}},
+        TCliCase{
+            .Name = "BadConvention",
+            .Arguments = {"--to", "vms", "in.txt"},
+            .Status = 64,
+            .Japanese = {.ErrPart = "kalvento-cli: --to には dos、unix、mac、auto "
+                                    "のどれかを指定します（'vms' は使えません）\n"},
+            .English = {.ErrPart = "kalvento-cli: --to takes dos, unix, mac or auto, not 'vms'\n"}},
         TCliCase{
             .Name = "TooManyNames",
             .Arguments = {"a", "b", "c"},
