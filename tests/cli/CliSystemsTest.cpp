@@ -73,17 +73,24 @@ struct TShortCase {
     const char* Name;
     friend void PrintTo(const TShortCase& c, std::ostream* out) { *out << c.Name; }
     int Files;
-    std::size_t Bytes;             // of each file
-    const char* Disk = nullptr;    // a tmpfs of this size holds them, where given
-    std::string DiskOptions = {};  // and its other options
-    std::size_t Filler = 0;        // bytes of a file that fills that disk beforehand
-    std::string Shell = {};        // what the shell sets first
+    std::size_t Bytes;              // of each file
+    const char* Disk = nullptr;     // a tmpfs of this size holds them, where given
+    std::string DiskOptions = {};   // and its other options
+    std::size_t Filler = 0;         // bytes of a file that fills that disk beforehand
+    std::string Shell = {};         // what the shell sets first
+    bool NoDescriptorLeft = false;  // the program meets a full table of descriptors
 };
 
 class CliShortOfRoomTest : public ::testing::TestWithParam<TShortCase> {};
 
 TEST_P(CliShortOfRoomTest, EveryFileConverts) {
     const TShortCase& c = GetParam();
+#ifdef KALVENTO_SANITIZED
+    if (c.NoDescriptorLeft) {
+        GTEST_SKIP() << "the sanitizers' check of a thrown failure's type opens a pipe of its own, "
+                        "which a full table of descriptors refuses: run in the plain build only";
+    }
+#endif
     const TTempDir dir;
     std::string folder = dir.Path();
     std::optional<TSmallDisk> disk;
@@ -114,8 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliShortOfRoomTest,
     ::testing::Values(
         // Each waiting file holds three descriptors: 64 hold a group of 16 at the most.
-        TShortCase{
-            .Name = "SixtyFourDescriptors", .Files = 100, .Bytes = 200, .Shell = "ulimit -n 64;"},
+        TShortCase{.Name = "SixtyFourDescriptors",
+                   .Files = 100,
+                   .Bytes = 200,
+                   .Shell = "ulimit -n 64;",
+                   .NoDescriptorLeft = true},
         // The new files of a group take room beside the old ones until they replace them.
         TShortCase{.Name = "DiskFourFifthsFull",
                    .Files = 60,
