@@ -8,15 +8,24 @@ namespace kalvento {
 
 namespace {
 
-TEncodingScan ScanWhole(int file, TCharacterSet set) {
+TEncodingScan ScanWhole(int file, std::int64_t offset, TCharacterSet set) {
     TEncodingScan scan(set);
-    LookAheadAtText(file,
-                    [&](const std::uint8_t* data, std::size_t size) { scan.Look(data, size); });
+    LookAtTextFrom(offset, file,
+                   [&](const std::uint8_t* data, std::size_t size) { scan.Look(data, size); });
     scan.Finish();
     return scan;
 }
 
 }  // namespace
+
+TFoldingCharacters ChooseFoldingCharactersBeyondUtf8(int file, std::int64_t offset,
+                                                     TCharacterSet given, TEncodingScan utf8) {
+    TEncodingScan shiftJis = ScanWhole(file, offset, TCharacterSet::ShiftJis);
+    if (shiftJis.Valid(TCharacterSet::ShiftJis)) {
+        return {TCharacterSet::ShiftJis, shiftJis};
+    }
+    return {given, given == TCharacterSet::ShiftJis ? shiftJis : utf8};
+}
 
 TFoldingCharacters ChooseFoldingCharacters(TTextFileReader& reader,
                                            std::optional<TCharacterSet> given, bool find) {
@@ -24,15 +33,13 @@ TFoldingCharacters ChooseFoldingCharacters(TTextFileReader& reader,
         return {given, std::nullopt};
     }
     if (reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
-        TEncodingScan utf8 = ScanWhole(reader.Descriptor(), TCharacterSet::Utf8);
+        const std::int64_t offset = reader.TextOffset();
+        TEncodingScan utf8 = ScanWhole(reader.Descriptor(), offset, TCharacterSet::Utf8);
         if (utf8.Valid(TCharacterSet::Utf8)) {
             return {TCharacterSet::Utf8, utf8};
         }
-        TEncodingScan shiftJis = ScanWhole(reader.Descriptor(), TCharacterSet::ShiftJis);
-        if (shiftJis.Valid(TCharacterSet::ShiftJis)) {
-            return {TCharacterSet::ShiftJis, shiftJis};
-        }
-        return {given, given == TCharacterSet::ShiftJis ? shiftJis : utf8};
+        return ChooseFoldingCharactersBeyondUtf8(reader.Descriptor(), offset, *given,
+                                                 std::move(utf8));
     }
     TEncodingScan first;
     const std::span<const std::uint8_t> block = reader.PeekRun();

@@ -414,10 +414,6 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
         pass.emplace(ChooseInputEncoding(reader, settings.FromEncoding), *settings.ToEncoding,
                      settings.Mark, settings.Replace);
     }
-    TFoldingCharacters folding =
-        pass ? TFoldingCharacters{settings.ToEncoding, std::nullopt}
-             : ChooseFoldingCharacters(reader, settings.WholeCharacters, settings.FindCharacters);
-    const std::optional<TCharacterSet> characters = folding.Characters;
     // What the text is decides its line break, its ends, and whether there is anything to do.
     int width = settings.FoldWidth;
     // The transcoder writes the mark of a text in another encoding.
@@ -435,7 +431,21 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
                               pass->Transcoder().From() == TTextEncoding::Utf8 &&
                               *settings.ToEncoding == TCharacterSet::Utf8;
     const bool unchangedCounts = settings.LeaveUnchanged && plain && (!pass || sameEncoding);
-    if (settings.OwnStyle || unchangedCounts || ends.Mark == TByteOrderMark::Add) {
+    const bool looksFirst =
+        settings.OwnStyle || unchangedCounts || ends.Mark == TByteOrderMark::Add;
+    // Characters found per file: a plain file is converted as UTF-8 and checked as it goes, so
+    // that it is read once, and converted again by the other set only where the check fails.
+    bool guessed = !pass && !looksFirst && plain && settings.FindCharacters &&
+                   settings.WholeCharacters && !settings.Columns &&
+                   settings.Output != TOutputTo::StandardOutput;
+    const std::int64_t textStart = guessed ? reader.TextOffset() : 0;
+    TFoldingCharacters folding =
+        pass ? TFoldingCharacters{settings.ToEncoding, std::nullopt}
+        : guessed
+            ? TFoldingCharacters{TCharacterSet::Utf8, std::nullopt}
+            : ChooseFoldingCharacters(reader, settings.WholeCharacters, settings.FindCharacters);
+    std::optional<TCharacterSet> characters = folding.Characters;
+    if (looksFirst) {
         std::optional<TTranscodingPass> written;
         if (pass && !sameEncoding) {
             written.emplace(pass->Transcoder().From(), *settings.ToEncoding, settings.Mark, true);
@@ -474,9 +484,10 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     }
     // Over the copy, the bytes of no character are counted of the folding set alone, by the
     // converter itself where it looks at every character.
-    TLineBreakConverter converter(style, characters, settings.Columns, width);
-    const bool scanned = folding.Scanned.has_value();
-    const bool scanCounts = characters && !scanned && !converter.CountsInvalidBytes() && !pass;
+    std::optional<TLineBreakConverter> converter;
+    converter.emplace(style, characters, settings.Columns, width);
+    bool scanned = folding.Scanned.has_value();
+    bool scanCounts = characters && !scanned && !converter->CountsInvalidBytes() && !pass;
     TEncodingScan scan = scanned ? *folding.Scanned : TEncodingScan(characters);
     const struct stat* const inputState = input ? &*input : nullptr;
     if (pass && !WritesWholeFile(settings.Output) && input && !settings.Replace) {
@@ -492,6 +503,19 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
             OpenOutput(writer, reader, inputState, run, settings, replacement.get())) {
         return TRunOutcome::Left(*refusal, 0, TFileRole::Output);
     }
+    // A device or a pipe at a named output cannot be written again: the whole text looked at
+    // first, then.
+    const auto foldBy = [&](const TFoldingCharacters& chosen) {
+        characters = chosen.Characters;
+        converter.emplace(style, characters, settings.Columns, width);
+        scanned = chosen.Scanned.has_value();
+        scanCounts = characters && !scanned && !converter->CountsInvalidBytes();
+        scan = scanned ? *chosen.Scanned : TEncodingScan(characters);
+    };
+    if (guessed && !writer.CanStartOver()) {
+        guessed = false;
+        foldBy(ChooseFoldingCharacters(reader, settings.WholeCharacters, true));
+    }
     const bool whole = WritesWholeFile(settings.Output);
     int preserveError = 0;
     if (settings.Preserve && input && !whole) {
@@ -501,25 +525,47 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     TTextCheck check;
     if (pass) {
         if (const std::optional<TLeftAlone> reason =
-                CopyTranscoding(host, reader, writer, *pass, converter, size,
+                CopyTranscoding(host, reader, writer, *pass, *converter, size,
                                 settings.TextOnly ? &check : nullptr, ends);
             reason && whole) {
             return TRunOutcome::Left(*reason);  // the new file goes, the old one stays as it was
         }
     } else {
-        CopyBytes(host, reader, writer, converter, size,
+        CopyBytes(host, reader, writer, *converter, size,
                   {.Text = settings.TextOnly ? &check : nullptr,
-                   .Encoding = scanCounts ? &scan : nullptr},
+                   .Encoding = scanCounts ? &scan : nullptr,
+                   .EndAtNoUtf8 = guessed && scanCounts},
                   ends);
-    }
-    if (scanCounts) {
-        scan.Finish();
+        if (scanCounts) {
+            scan.Finish();
+        }
+        // A byte of no UTF-8 character: the text is converted again from its start, by
+        // Shift-JIS where all of it is Shift-JIS, else by the set given, its faults counted.
+        if (guessed && !scan.Valid(TCharacterSet::Utf8) && !host.StopRequested() &&
+            !check.Reason(reader.AtEnd())) {
+            TFoldingCharacters chosen = ChooseFoldingCharactersBeyondUtf8(
+                reader.Descriptor(), textStart, *settings.WholeCharacters, std::move(scan));
+            if (chosen.Characters == TCharacterSet::Utf8) {
+                chosen.Scanned.reset();  // a count of the text's beginning alone
+            }
+            foldBy(chosen);
+            reader.ReadAgainFrom(textStart);
+            writer.StartOver();
+            check = TTextCheck();
+            CopyBytes(host, reader, writer, *converter, size,
+                      {.Text = settings.TextOnly ? &check : nullptr,
+                       .Encoding = scanCounts ? &scan : nullptr},
+                      ends);
+            if (scanCounts) {
+                scan.Finish();
+            }
+        }
     }
     TRunOutcome outcome;
     outcome.Characters = pass ? std::nullopt : characters;
     outcome.InvalidBytes = !characters || pass     ? 0
                            : scanned || scanCounts ? scan.InvalidBytes(*characters)
-                                                   : converter.InvalidBytes();
+                                                   : converter->InvalidBytes();
     if (pass) {
         outcome.Transcoding = pass->Report();
     }

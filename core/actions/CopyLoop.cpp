@@ -49,6 +49,9 @@ void CopyRuns(TConversionHost& host, TTextFileReader& reader, TSink& sink,
         }
         if (watches.Encoding != nullptr) [[unlikely]] {
             watches.Encoding->Look(run.data(), run.size());
+            if (watches.EndAtNoUtf8 && !watches.Encoding->Valid(TCharacterSet::Utf8)) {
+                return;
+            }
         }
         if (watches.Text != nullptr) [[unlikely]] {
             watches.Text->Look(run.data(), run.size());

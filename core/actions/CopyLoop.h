@@ -19,6 +19,9 @@ namespace kalvento {
 struct TCopyWatches {
     TTextCheck* Text = nullptr;
     TEncodingScan* Encoding = nullptr;
+    // The copy ends before the first run that holds a byte of no UTF-8 character: it was a guess
+    // that the text is UTF-8, and the caller converts it again by what it is.
+    bool EndAtNoUtf8 = false;
 };
 
 // What the copy does at the text's two ends, besides converting it: a UTF-8 byte-order mark
@@ -37,7 +40,7 @@ struct TCopyEnds {
 // only arrive while events are handled, so the flag is read after each round of them, and the
 // byte at which a stop is seen is read and counted, but neither converted nor written. The
 // watches look at every run first; the copy ends as soon as the text check has a reason to leave
-// the file alone.
+// the file alone, or the encoding scan finds no UTF-8 where asked to.
 void CopyBytes(TConversionHost& host, TTextFileReader& reader, TTextFileWriter& writer,
                TLineBreakConverter& converter, std::optional<std::int64_t> size,
                const TCopyWatches& watches, const TCopyEnds& ends = {});

@@ -21,10 +21,11 @@ void LookAheadAtText(int file, const std::function<void(const std::uint8_t*, std
         toEndMark);
 }
 
-void LookAheadAtTextWhile(int file,
-                          const std::function<bool(const std::uint8_t*, std::size_t)>& look,
-                          bool toEndMark) {
-    off_t offset = ::lseek(file, 0, SEEK_CUR);
+namespace {
+
+void LookWhileFrom(off_t offset, int file,
+                   const std::function<bool(const std::uint8_t*, std::size_t)>& look,
+                   bool toEndMark) {
     std::uint8_t block[64 * 1024];
     for (;;) {
         const ssize_t count = ::pread(file, block, sizeof block, offset);
@@ -45,6 +46,29 @@ void LookAheadAtTextWhile(int file,
         }
         offset += count;
     }
+}
+
+}  // namespace
+
+void LookAheadAtTextWhile(int file,
+                          const std::function<bool(const std::uint8_t*, std::size_t)>& look,
+                          bool toEndMark) {
+    const off_t here = ::lseek(file, 0, SEEK_CUR);
+    if (here < 0) {
+        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+    }
+    LookWhileFrom(here, file, look, toEndMark);
+}
+
+void LookAtTextFrom(std::int64_t offset, int file,
+                    const std::function<void(const std::uint8_t*, std::size_t)>& look) {
+    LookWhileFrom(
+        static_cast<off_t>(offset), file,
+        [&](const std::uint8_t* data, std::size_t size) {
+            look(data, size);
+            return true;
+        },
+        true);
 }
 
 }  // namespace kalvento

@@ -17,4 +17,8 @@ void LookAheadAtTextWhile(int file,
                           const std::function<bool(const std::uint8_t*, std::size_t)>& look,
                           bool toEndMark = true);
 
+// The same from a place in the file (an offset) rather than from where it stands.
+void LookAtTextFrom(std::int64_t offset, int file,
+                    const std::function<void(const std::uint8_t*, std::size_t)>& look);
+
 }  // namespace kalvento

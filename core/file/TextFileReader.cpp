@@ -76,6 +76,25 @@ std::optional<std::int64_t> TTextFileReader::BytesToEnd() const {
     return static_cast<std::int64_t>(end > here ? end - here : 0);
 }
 
+std::int64_t TTextFileReader::TextOffset() const {
+    const off_t here = ::lseek(FFile.Get(), 0, SEEK_CUR);
+    if (here < 0) {
+        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+    }
+    // What the buffer holds and has not given yet was read from before `here`.
+    return FAtFileEnd ? here : here - static_cast<off_t>(FCount - FPosition);
+}
+
+void TTextFileReader::ReadAgainFrom(std::int64_t offset) {
+    if (::lseek(FFile.Get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        throw InOutErrorFromSystem(errno).About(TFileRole::Input);
+    }
+    FPosition = 0;
+    FCount = 0;
+    FBuffer[0] = EndMark;
+    FAtFileEnd = false;
+}
+
 void TTextFileReader::StayAtEnd() noexcept {
     FAtFileEnd = true;
     FPosition = 0;

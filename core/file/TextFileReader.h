@@ -72,6 +72,12 @@ public:
     // once, when the input has ended.
     bool HasBytesAfterEndMark();
 
+    // For a plain file: where in it the next byte to take lies.
+    std::int64_t TextOffset() const;
+    // Reads the plain file again from that place on, as if it had just been opened there.
+    // Both raise EInOutError about the input.
+    void ReadAgainFrom(std::int64_t offset);
+
     // Closes the file; the reader is closed afterwards even when this raises.
     void CloseReader();
 

@@ -44,6 +44,7 @@ void TTextFileWriter::TakeOutput(TOpenedFile opened, const TFileIdentity* input)
         throw InOutErrorFromSystem(errno).About(TFileRole::Output);
     }
     FWaits = !opened.Identity.HoldsItsData();
+    FFromStart = opened.Identity.Kind() == TFileIdentity::TKind::Plain;
     FFile = std::move(opened.File);
 }
 
@@ -58,6 +59,7 @@ void TTextFileWriter::OpenStandardOutput(const TFileIdentity* input) {
         throw NumberedError(SharingViolationCode).About(TFileRole::Output);
     }
     FWaits = !identity.HoldsItsData();
+    FFromStart = false;
     FFile = std::move(opened.File);
 }
 
@@ -65,12 +67,21 @@ void TTextFileWriter::OpenNewFile(TFileDescriptor file) {
     Abandon();
     FWaitEnded = false;
     FWaits = false;
+    FFromStart = true;
     FFile = std::move(file);
 }
 
 void TTextFileWriter::Abandon() noexcept {
     FWaiting = 0;
+    FFromStart = false;
     FFile.Close();
+}
+
+void TTextFileWriter::StartOver() {
+    FWaiting = 0;
+    if (::ftruncate(FFile.Get(), 0) != 0 || ::lseek(FFile.Get(), 0, SEEK_SET) != 0) {
+        throw InOutErrorFromSystem(errno).About(TFileRole::Output);
+    }
 }
 
 void TTextFileWriter::HandOver(const std::uint8_t* data, std::size_t size) {

@@ -73,6 +73,13 @@ public:
     // Hands over what is waiting.
     void Flush();
 
+    // Whether the file can be written again from its start: a plain file this writer emptied or
+    // a new one; never standard output, whose beginning is not the writer's to cut.
+    bool CanStartOver() const noexcept { return FFromStart; }
+    // Drops everything written and waiting: the file is empty again and written from its start.
+    // Raises EInOutError about the output.
+    void StartOver();
+
     // Writes what is waiting and gives the open file away; the writer is closed afterwards.
     TFileDescriptor Release();
 
@@ -103,6 +110,7 @@ private:
 
     TFileDescriptor FFile;
     bool FWaits = false;
+    bool FFromStart = false;
     TWaitHandler* FWaitHandler = nullptr;
     bool FWaitEnded = false;
     TBlockBuffer FBuffer;

@@ -181,6 +181,35 @@ TEST_F(CliInfoTest, WholeCharactersOfEachFilesOwnEncoding) {
         << forced.Err;
 }
 
+// A text that shows itself no UTF-8 only far into it, converted as UTF-8 first, is converted
+// again by Shift-JIS whatever the output: a file it empties again, a new file, or a pipe, which
+// cannot be written again and so waits for the whole text to be looked at first.
+TEST_F(CliInfoTest, ShiftJisFoundLateIsFoldedAsShiftJis) {
+    std::string text;
+    while (text.size() < 200 * 1024) {  // ASCII beyond the first blocks of 64 KiB
+        text += X(60) + "\n";
+    }
+    for (int line = 0; line < 50; ++line) {  // then lines whose 80th byte begins a character
+        text += X(79) + "\x82\xA0" + X(70) + "\x95\x5C\r\n";
+    }
+    Dir.Write("late.txt", text);
+    const std::string expected =
+        testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos, TCharacterSet::ShiftJis);
+    ASSERT_NE(expected, testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos,
+                                                        TCharacterSet::Utf8));
+    Dir.Write("out.txt", std::string(400 * 1024, 'o'));
+    const TProgramResult named = RunCli(Dir, {"-qyw", "late.txt", "out.txt"});
+    EXPECT_EQ(named.Status, 0) << named.Err;
+    EXPECT_EQ(named.Err, "");
+    EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), expected);
+    const TProgramResult added = RunCli(Dir, {"-qw", "-a", "late.txt"});
+    EXPECT_EQ(added.Status, 0) << added.Err;
+    EXPECT_EQ(ReadBytes(Dir.Path("late_new.txt")), expected);
+    const TProgramResult piped = RunCli(Dir, {"-qyw", "late.txt", "/dev/stdout"});
+    EXPECT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_EQ(piped.Out, expected);
+}
+
 // KALVENTO_KERNEL forces a kernel; each gives the same bytes and counts, and one this machine
 // cannot run gives way to one it can.
 TEST_F(CliInfoTest, EveryKernelGivesTheSameBytes) {
