@@ -38,7 +38,8 @@ struct TConversionSettings {
     // Fold whole characters of this set, never splitting one; none folds bytes, as the window.
     std::optional<TCharacterSet> WholeCharacters = {};
     // Find the set per file instead: UTF-8 where the input is valid UTF-8, else Shift-JIS where
-    // it is valid Shift-JIS, else WholeCharacters. A plain file is looked at whole first; a
+    // it is valid Shift-JIS, else WholeCharacters. A plain file is looked at whole: converted
+    // into a file as UTF-8 and checked as it goes, that file written again where it is not; a
     // stream, whose bytes can be read once only, by its first block.
     bool FindCharacters = false;
     // Fold UTF-8 lines at terminal columns rather than bytes.
