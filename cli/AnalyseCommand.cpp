@@ -10,7 +10,6 @@ namespace kalvento::cli {
 
 // --analyse: each FILE's verdict; "-" analyses what standard input holds first.
 int AnalyseEach(const TCommandLine& command) {
-    int status = Done;
     const auto analyseOne = [&](std::size_t i) -> int {
         const TFileArgument& file = command.Files[i];
         const std::string prefix = MessagePrefix(file);
@@ -45,13 +44,7 @@ int AnalyseEach(const TCommandLine& command) {
         }
         return Done;
     };
-    RunInOrder<int>(command.Files.size(), JobsOf(command), analyseOne,
-                    [&](std::size_t, int& fileStatus, const TOutputCapture::TRecord& record) {
-                        record.Replay();
-                        status = WorseStatus(status, fileStatus);
-                        return TNext::Go;
-                    });
-    return status;
+    return WorstStatusOfEach(command, analyseOne);
 }
 
 }  // namespace kalvento::cli

@@ -16,7 +16,6 @@ namespace kalvento::cli {
 // --check: writes nothing, names the FILEs that a conversion would change; 1 when there are any,
 // 2 when a FILE cannot be read. With -v, says where, as a compiler does.
 int CheckEach(const TCommandLine& command) {
-    int status = Done;
     std::optional<TRules> rules;
     if (command.Rules) {
         rules.emplace(command, command.Files);
@@ -65,13 +64,7 @@ int CheckEach(const TCommandLine& command) {
         }
         return fileStatus;
     };
-    RunInOrder<int>(command.Files.size(), JobsOf(command), checkOne,
-                    [&](std::size_t, int& fileStatus, const TOutputCapture::TRecord& record) {
-                        record.Replay();
-                        status = WorseStatus(status, fileStatus);
-                        return TNext::Go;
-                    });
-    return status;
+    return WorstStatusOfEach(command, checkOne);
 }
 
 }  // namespace kalvento::cli

@@ -14,7 +14,6 @@ namespace kalvento::cli {
 
 // --info: one line per FILE, its name and its counts.
 int InfoEach(const TCommandLine& command) {
-    int status = Done;
     const auto countOne = [&](std::size_t i) -> int {
         const TFileArgument& file = command.Files[i];
         const TCounted counted = CountFile(command, file, MessagePrefix(file), true);
@@ -45,13 +44,7 @@ int InfoEach(const TCommandLine& command) {
         Results() << '\n';
         return counted.Status;
     };
-    RunInOrder<int>(command.Files.size(), JobsOf(command), countOne,
-                    [&](std::size_t, int& fileStatus, const TOutputCapture::TRecord& record) {
-                        record.Replay();
-                        status = WorseStatus(status, fileStatus);
-                        return TNext::Go;
-                    });
-    return status;
+    return WorstStatusOfEach(command, countOne);
 }
 
 }  // namespace kalvento::cli

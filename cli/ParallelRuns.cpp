@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <signal.h>
 
+#include "cli/Actions.h"
+
 namespace kalvento::cli {
 
 int JobsOf(const TCommandLine& command) {
@@ -31,6 +33,17 @@ sigset_t HoldSignalsOnThisThread() noexcept {
 
 void LetSignalsThrough(const sigset_t& before) noexcept {
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+int WorstStatusOfEach(const TCommandLine& command, const std::function<int(std::size_t)>& query) {
+    int status = Done;
+    RunInOrder<int>(command.Files.size(), JobsOf(command), query,
+                    [&](std::size_t, int& fileStatus, const TOutputCapture::TRecord& record) {
+                        record.Replay();
+                        status = WorseStatus(status, fileStatus);
+                        return TNext::Go;
+                    });
+    return status;
 }
 
 }  // namespace kalvento::cli

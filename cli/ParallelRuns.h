@@ -183,4 +183,8 @@ void RunInOrder(
     stop();
 }
 
+// A query of every file of the command, -j of them at once, each file's output replayed in the
+// files' order: the worst of their statuses.
+int WorstStatusOfEach(const TCommandLine& command, const std::function<int(std::size_t)>& query);
+
 }  // namespace kalvento::cli
