@@ -14,6 +14,8 @@ enum class TBenchText { Mixed, MixedWithoutLoneCr, Utf8 };
 // splitmix64: small, fast and the same on every machine.
 class TSequence {
 public:
+    explicit TSequence(std::uint64_t seed = 0x4B414C56454E544FULL) : FState(seed) {}  // "KALVENTO"
+
     std::uint64_t Next() {
         std::uint64_t z = (FState += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -23,7 +25,7 @@ public:
     std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
 
 private:
-    std::uint64_t FState = 0x4B414C56454E544FULL;  // "KALVENTO"
+    std::uint64_t FState;
 };
 
 // Makes the text line by line and hands each line to `put`, until `size` bytes have gone out; the

@@ -10,22 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchText.h"
+
 namespace {
 
-// splitmix64: small, fast and the same on every machine.
-class TSequence {
-public:
-    std::uint64_t Next() {
-        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
-
-private:
-    std::uint64_t FState = 0x4A4150414E455345ULL;  // "JAPANESE"
-};
+using kalvento::bench::TSequence;
 
 void Pair(std::string& text, std::uint64_t lead, std::uint64_t trail) {
     text += static_cast<char>(lead);
@@ -82,7 +71,7 @@ int main(int argc, char** argv) {
         std::perror(argv[2]);
         return 1;
     }
-    TSequence sequence;
+    TSequence sequence(0x4A4150414E455345ULL);  // "JAPANESE"
     std::string line;
     std::uint64_t written = 0;
     while (written < size) {
