@@ -356,7 +356,9 @@ private:
         if constexpr (Fold == TFold::Utf8) {
             return character_rules::IsUtf8Continuation(*at);
         } else {
-            return IsShiftJisLead(at[-1]) & IsShiftJisTrail(*at);
+            // Both looked at, without a branch on the first.
+            return (static_cast<unsigned>(IsShiftJisLead(at[-1])) &
+                    static_cast<unsigned>(IsShiftJisTrail(*at))) != 0;
         }
     }
 
