@@ -27,19 +27,22 @@ TFoldingCharacters ChooseFoldingCharactersBeyondUtf8(int file, std::int64_t offs
     return {given, given == TCharacterSet::ShiftJis ? shiftJis : utf8};
 }
 
+TFoldingCharacters ChooseFoldingCharactersOfText(int file, std::int64_t offset,
+                                                 TCharacterSet given) {
+    TEncodingScan utf8 = ScanWhole(file, offset, TCharacterSet::Utf8);
+    if (utf8.Valid(TCharacterSet::Utf8)) {
+        return {TCharacterSet::Utf8, utf8};
+    }
+    return ChooseFoldingCharactersBeyondUtf8(file, offset, given, std::move(utf8));
+}
+
 TFoldingCharacters ChooseFoldingCharacters(TTextFileReader& reader,
                                            std::optional<TCharacterSet> given, bool find) {
     if (!given || !find) {
         return {given, std::nullopt};
     }
     if (reader.Identity().Kind() == TFileIdentity::TKind::Plain) {
-        const std::int64_t offset = reader.TextOffset();
-        TEncodingScan utf8 = ScanWhole(reader.Descriptor(), offset, TCharacterSet::Utf8);
-        if (utf8.Valid(TCharacterSet::Utf8)) {
-            return {TCharacterSet::Utf8, utf8};
-        }
-        return ChooseFoldingCharactersBeyondUtf8(reader.Descriptor(), offset, *given,
-                                                 std::move(utf8));
+        return ChooseFoldingCharactersOfText(reader.Descriptor(), reader.TextOffset(), *given);
     }
     TEncodingScan first;
     const std::span<const std::uint8_t> block = reader.PeekRun();

@@ -23,6 +23,10 @@ struct TFoldingCharacters {
 TFoldingCharacters ChooseFoldingCharacters(TTextFileReader& reader,
                                            std::optional<TCharacterSet> given, bool find);
 
+// That choice for a plain file, from its text at `offset` on, looked at whole.
+TFoldingCharacters ChooseFoldingCharactersOfText(int file, std::int64_t offset,
+                                                 TCharacterSet given);
+
 // The rest of that choice for a plain file whose text, from `offset` on, was found no valid
 // UTF-8 (the look that found it is `utf8`): Shift-JIS where it is valid Shift-JIS, else `given`.
 TFoldingCharacters ChooseFoldingCharactersBeyondUtf8(int file, std::int64_t offset,

@@ -216,6 +216,12 @@ std::optional<TLeftAlone> OpenOutput(TTextFileWriter& writer, const TTextFileRea
     return std::nullopt;
 }
 
+// Whether a write failed for want of room: on the disk, in the quota, under the size limit.
+bool OutOfRoomToWrite(const EInOutError& failure) noexcept {
+    const int error = failure.SystemError();
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 struct stat StateOf(int descriptor) {
     struct stat info {};
     if (::fstat(descriptor, &info) != 0) {
@@ -530,25 +536,52 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
             reason && whole) {
             return TRunOutcome::Left(*reason);  // the new file goes, the old one stays as it was
         }
-    } else {
+    } else if (!guessed) {
         CopyBytes(host, reader, writer, *converter, size,
                   {.Text = settings.TextOnly ? &check : nullptr,
-                   .Encoding = scanCounts ? &scan : nullptr,
-                   .EndAtNoUtf8 = guessed && scanCounts},
+                   .Encoding = scanCounts ? &scan : nullptr},
                   ends);
         if (scanCounts) {
             scan.Finish();
         }
-        // A byte of no UTF-8 character: the text is converted again from its start, by
-        // Shift-JIS where all of it is Shift-JIS, else by the set given, its faults counted.
-        if (guessed && !scan.Valid(TCharacterSet::Utf8) && !host.StopRequested() &&
-            !check.Reason(reader.AtEnd())) {
-            TFoldingCharacters chosen = ChooseFoldingCharactersBeyondUtf8(
-                reader.Descriptor(), textStart, *settings.WholeCharacters, std::move(scan));
-            if (chosen.Characters == TCharacterSet::Utf8) {
-                chosen.Scanned.reset();  // a count of the text's beginning alone
+    } else {
+        // Converted as UTF-8 on the guess that it is; at the first byte of no UTF-8 character the
+        // copy ends, and the text is converted again from its start by what it is.
+        std::optional<TFoldingCharacters> again;
+        try {
+            CopyBytes(host, reader, writer, *converter, size,
+                      {.Text = settings.TextOnly ? &check : nullptr,
+                       .Encoding = &scan,
+                       .EndAtNoUtf8 = true},
+                      ends);
+            scan.Finish();
+            if (!scan.Valid(TCharacterSet::Utf8) && !host.StopRequested() &&
+                !check.Reason(reader.AtEnd())) {
+                again = ChooseFoldingCharactersBeyondUtf8(reader.Descriptor(), textStart,
+                                                          *settings.WholeCharacters, scan);
+                if (again->Characters == TCharacterSet::Utf8) {
+                    again->Scanned.reset();  // a count of the text's beginning alone
+                }
             }
-            foldBy(chosen);
+        } catch (const EInOutError& failure) {
+            // Folded as UTF-8, a text of the other set may take more room than it needs.
+            if (failure.Role() != TFileRole::Output || !OutOfRoomToWrite(failure)) {
+                throw;
+            }
+            again = ChooseFoldingCharactersOfText(reader.Descriptor(), textStart,
+                                                  *settings.WholeCharacters);
+            if (again->Characters == TCharacterSet::Utf8) {
+                throw;  // the same text again would fail the same way
+            }
+        }
+        if (!again && host.StopRequested() && !whole &&
+            ChooseFoldingCharactersOfText(reader.Descriptor(), textStart, *settings.WholeCharacters)
+                    .Characters != TCharacterSet::Utf8) {
+            // A stop keeps what was converted, where it is the beginning of the conversion.
+            writer.StartOver();
+        }
+        if (again) {
+            foldBy(*again);
             reader.ReadAgainFrom(textStart);
             writer.StartOver();
             check = TTextCheck();

@@ -157,6 +157,39 @@ TEST(CliSystems, FileSizeLimitIsAFileError) {
     EXPECT_EQ(ReadBytes(dir.Path("big.txt")), text);
 }
 
+// A text taken for UTF-8 at first, and folded so, may need more room than its own fold by
+// Shift-JIS: the room it lacked is no failure of the text, which is converted by what it is.
+TEST(CliSystems, RoomEnoughForTheTextButNotForItsFoldAsUtf8) {
+    const TTempDir dir;
+    std::string line;
+    for (int character = 0; character < 30; ++character) {
+        line += "\xC3\xA9";  // é in UTF-8, two half-width katakana in Shift-JIS
+    }
+    std::string text;
+    for (int count = 0; count < 40000; ++count) {
+        text += line + "\n";
+    }
+    text += "\x93\xFA\x96\x7B\n";  // 日本 in Shift-JIS, no UTF-8
+    dir.Write("late.txt", text);
+    const std::string expected = testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos,
+                                                                 TCharacterSet::ShiftJis, false, 5);
+    // At five bytes a line the text takes 3.36 MB by Shift-JIS and 3.6 MB folded as UTF-8, of
+    // which all but the last block of 64 KiB is written before its first byte of no UTF-8.
+    ASSERT_LT(expected.size(), 3300u * 1024);
+    ASSERT_GT(
+        testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos, TCharacterSet::Utf8, false, 5)
+            .size(),
+        1700u * 1024);
+    const TProgramResult named =
+        RunCliAfter(dir.Path(), "ulimit -f 3300;", {"-qyw", "-W", "5", "late.txt", "out.txt"});
+    EXPECT_EQ(named.Status, 0) << named.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), expected);
+    const TProgramResult added =
+        RunCliAfter(dir.Path(), "ulimit -f 3300;", {"-qw", "-W", "5", "-a", "late.txt"});
+    EXPECT_EQ(added.Status, 0) << added.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("late_new.txt")), expected);
+}
+
 // One file given under several names is converted once, with one message.
 TEST(CliSystems, OneFileUnderSeveralNamesIsConvertedOnce) {
     const TTempDir dir;

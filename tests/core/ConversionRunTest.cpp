@@ -261,6 +261,39 @@ TEST_F(ConversionRunTest, EventsComeAfterEveryNthWrittenByteWhenTheHostAsks) {
     EXPECT_EQ(Host.Status, "変換を中止しました。");
 }
 
+// Characters found per file: a text taken for UTF-8 while it is converted, which shows itself
+// Shift-JIS only after a stop, keeps nothing of what was folded as UTF-8, since that is no
+// beginning of its conversion; a text that is UTF-8 keeps what was converted.
+TEST_F(ConversionRunTest, AStopWhileTheTextIsTakenForUtf8KeepsOnlyABeginningOfItsConversion) {
+    std::string line = "a";
+    for (int character = 0; character < 50; ++character) {
+        line += "\xC3\xA9";  // é in UTF-8, two half-width katakana in Shift-JIS
+    }
+    std::string utf8;
+    while (utf8.size() < 300000) {
+        utf8 += line + "\r\n";
+    }
+    const std::string shiftJis = utf8 + "\x82\xA0\r\n";
+    for (const auto& [text, characters] :
+         {std::pair{utf8, TCharacterSet::Utf8}, std::pair{shiftJis, TCharacterSet::ShiftJis}}) {
+        TRecordingHost host;
+        host.InputName = Dir.Write("in.txt", text);
+        host.OutputName = Dir.Path(characters == TCharacterSet::Utf8 ? "utf8.txt" : "sjis.txt");
+        host.EventsInterval = 1000;
+        host.StopInEventRound = 100;  // a third of the way
+        EXPECT_EQ(RunConversion(host, {.BlockSize = 64 * 1024,
+                                       .WholeCharacters = TCharacterSet::Utf8,
+                                       .FindCharacters = true})
+                      .End,
+                  TRunEnd::Stopped);
+        const std::string kept = ReadBytes(host.OutputName);
+        const std::string whole =
+            testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos, characters);
+        EXPECT_EQ(whole.substr(0, kept.size()), kept);
+        EXPECT_EQ(kept.empty(), characters == TCharacterSet::ShiftJis) << kept.size();
+    }
+}
+
 // What a run left behind: its output, every percentage it showed, its rounds of events.
 struct TRunTrace {
     std::string Output;
