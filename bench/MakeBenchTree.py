@@ -12,7 +12,7 @@ import sys
 
 folder = sys.argv[1]
 count = int(sys.argv[2]) if len(sys.argv) > 2 else 80000
-random.seed(29)
+random.seed(0x4B414C56)  # "KALV": the same tree on every machine
 words = [b"line", b"break", b"fold", b"KALVENTO", b"\xe6\x94\xb9\xe8\xa1\x8c", b"tree", b"code",
          b"int main(void)", b"return 0;", b"// a comment that runs on", b"{", b"}"]
 os.makedirs(folder)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,9 @@ using testing::TTempDir;
 // which Python's encoder writes as their NEC-selected twins where glibc and Windows do not.
 std::string ShiftJisText(std::size_t lines) {
     std::string text;
-    std::uint32_t seed = 12345;
+    std::minstd_rand sequence;  // the same text on every machine
     const auto next = [&](std::uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % range;
+        return static_cast<std::uint32_t>(sequence() % range);
     };
     for (std::size_t line = 0; line < lines; ++line) {
         const std::uint32_t length = next(8) == 0 ? 200 + next(300) : next(60);
