@@ -15,22 +15,6 @@ bool IsSingleCharacter(TCharacterSet set, std::uint8_t byte) noexcept {
     return byte < 0x80 || (set == TCharacterSet::ShiftJis && byte >= 0xA1 && byte <= 0xDF);
 }
 
-// The ASCII bytes from here on, eight at a time: most of every text.
-const std::uint8_t* SkipAscii(const std::uint8_t* next, const std::uint8_t* end) noexcept {
-    while (end - next >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        if ((word & 0x8080808080808080u) != 0) {
-            break;
-        }
-        next += 8;
-    }
-    while (next != end && *next < 0x80) {
-        ++next;
-    }
-    return next;
-}
-
 // The bytes from next on while four of them are at hand, character by character: the fast part
 // of a reading, which leaves the last few bytes to the careful one. Counts as CharacterLength
 // does: a byte of no character alone, and the next byte looked at again.

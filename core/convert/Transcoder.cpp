@@ -64,21 +64,6 @@ inline const std::uint8_t* CopyAscii(const std::uint8_t* next, const std::uint8_
     return next;
 }
 
-inline const std::uint8_t* SkipAscii(const std::uint8_t* next, const std::uint8_t* end) noexcept {
-    while (end - next >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        if ((word & 0x8080808080808080u) != 0) {
-            return next + __builtin_ctzll(word & 0x8080808080808080u) / 8;
-        }
-        next += 8;
-    }
-    while (next != end && *next < 0x80) {
-        ++next;
-    }
-    return next;
-}
-
 inline std::uint8_t* PutUtf8(std::uint32_t codePoint, std::uint8_t* out) noexcept {
     if (codePoint < 0x80) {
         *out++ = static_cast<std::uint8_t>(codePoint);
@@ -277,6 +262,23 @@ const TShiftJisToUtf8& ShiftJisToUtf8() noexcept {
     return table;
 }
 
+// The eight bytes at `next`, read into `word`: where all are ASCII, taken at once (and with
+// Writes, copied to `written`), and true.
+template <bool Writes>
+inline bool TakeAsciiWord(const std::uint8_t*& next, std::uint8_t*& written,
+                          std::uint64_t& word) noexcept {
+    std::memcpy(&word, next, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) {
+        return false;
+    }
+    if constexpr (Writes) {
+        std::memcpy(written, &word, sizeof word);
+        written += sizeof word;
+    }
+    next += sizeof word;
+    return true;
+}
+
 // The characters from `next` on that the table knows, written (or with Writes, only looked at)
 // with no branch on what they are: where a text mixes kana, kanji and ASCII at random, a branch
 // per kind would be guessed wrong at every other character. Stops before the last byte, and at
@@ -292,13 +294,7 @@ const std::uint8_t* FastShiftJisToUtf8(const std::uint8_t* next, const std::uint
     unsigned leads = 0;  // every byte that began a character, or'ed: whether one was not ASCII
     while (end - next >= 9) {
         std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        if ((word & 0x8080808080808080u) == 0) {
-            if constexpr (Writes) {
-                std::memcpy(written, &word, sizeof word);
-                written += sizeof word;
-            }
-            next += sizeof word;
+        if (TakeAsciiWord<Writes>(next, written, word)) {
             continue;
         }
         const std::uint8_t lead = next[0];
@@ -348,13 +344,7 @@ const std::uint8_t* FastUtf8ToShiftJis(const std::uint8_t* next, const std::uint
     unsigned leads = 0;
     while (end - next >= 8) {
         std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        if ((word & 0x8080808080808080u) == 0) {
-            if constexpr (Writes) {
-                std::memcpy(written, &word, sizeof word);
-                written += sizeof word;
-            }
-            next += sizeof word;
+        if (TakeAsciiWord<Writes>(next, written, word)) {
             continue;
         }
         const auto bytes = static_cast<std::uint32_t>(word);

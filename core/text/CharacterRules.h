@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kalvento {
 
@@ -22,6 +23,22 @@ inline constexpr std::uint8_t Utf8Mark[3] = {0xEF, 0xBB, 0xBF};
 constexpr bool BeginsWithUtf8Mark(const std::uint8_t* begin, const std::uint8_t* end) noexcept {
     return end - begin >= 3 && begin[0] == Utf8Mark[0] && begin[1] == Utf8Mark[1] &&
            begin[2] == Utf8Mark[2];
+}
+
+// Where the ASCII run that begins at `next` ends: eight bytes at a time, as most of every text is.
+inline const std::uint8_t* SkipAscii(const std::uint8_t* next, const std::uint8_t* end) noexcept {
+    while (end - next >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) {
+            return next + __builtin_ctzll(word & 0x8080808080808080u) / 8;
+        }
+        next += 8;
+    }
+    while (next != end && *next < 0x80) {
+        ++next;
+    }
+    return next;
 }
 
 namespace character_rules {
