@@ -529,6 +529,21 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     }
     host.SetStatusText(texts::StatusConverting);
     TTextCheck check;
+    const auto copy = [&](bool endAtNoUtf8) {
+        CopyBytes(host, reader, writer, *converter, size,
+                  {.Text = settings.TextOnly ? &check : nullptr,
+                   .Encoding = scanCounts ? &scan : nullptr,
+                   .EndAtNoUtf8 = endAtNoUtf8},
+                  ends);
+        if (scanCounts) {
+            scan.Finish();
+        }
+    };
+    // By what the text is, looked at whole from its start.
+    const auto foundWhole = [&] {
+        return ChooseFoldingCharactersOfText(reader.Descriptor(), textStart,
+                                             *settings.WholeCharacters);
+    };
     if (pass) {
         if (const std::optional<TLeftAlone> reason =
                 CopyTranscoding(host, reader, writer, *pass, *converter, size,
@@ -537,24 +552,13 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
             return TRunOutcome::Left(*reason);  // the new file goes, the old one stays as it was
         }
     } else if (!guessed) {
-        CopyBytes(host, reader, writer, *converter, size,
-                  {.Text = settings.TextOnly ? &check : nullptr,
-                   .Encoding = scanCounts ? &scan : nullptr},
-                  ends);
-        if (scanCounts) {
-            scan.Finish();
-        }
+        copy(false);
     } else {
         // Converted as UTF-8 on the guess that it is; at the first byte of no UTF-8 character the
         // copy ends, and the text is converted again from its start by what it is.
         std::optional<TFoldingCharacters> again;
         try {
-            CopyBytes(host, reader, writer, *converter, size,
-                      {.Text = settings.TextOnly ? &check : nullptr,
-                       .Encoding = &scan,
-                       .EndAtNoUtf8 = true},
-                      ends);
-            scan.Finish();
+            copy(true);  // the scan counts: the text is taken for UTF-8
             if (!scan.Valid(TCharacterSet::Utf8) && !host.StopRequested() &&
                 !check.Reason(reader.AtEnd())) {
                 again = ChooseFoldingCharactersBeyondUtf8(reader.Descriptor(), textStart,
@@ -568,15 +572,13 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
             if (failure.Role() != TFileRole::Output || !OutOfRoomToWrite(failure)) {
                 throw;
             }
-            again = ChooseFoldingCharactersOfText(reader.Descriptor(), textStart,
-                                                  *settings.WholeCharacters);
+            again = foundWhole();
             if (again->Characters == TCharacterSet::Utf8) {
                 throw;  // the same text again would fail the same way
             }
         }
         if (!again && host.StopRequested() && !whole &&
-            ChooseFoldingCharactersOfText(reader.Descriptor(), textStart, *settings.WholeCharacters)
-                    .Characters != TCharacterSet::Utf8) {
+            foundWhole().Characters != TCharacterSet::Utf8) {
             // A stop keeps what was converted, where it is the beginning of the conversion.
             writer.StartOver();
         }
@@ -585,13 +587,7 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
             reader.ReadAgainFrom(textStart);
             writer.StartOver();
             check = TTextCheck();
-            CopyBytes(host, reader, writer, *converter, size,
-                      {.Text = settings.TextOnly ? &check : nullptr,
-                       .Encoding = scanCounts ? &scan : nullptr},
-                      ends);
-            if (scanCounts) {
-                scan.Finish();
-            }
+            copy(false);
         }
     }
     TRunOutcome outcome;
