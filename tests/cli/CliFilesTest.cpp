@@ -32,6 +32,7 @@ namespace {
 
 using testing::AnotherUser;
 using testing::ConvertWhole;
+using testing::ExpectErrHolds;
 using testing::FolderEntries;
 using testing::ReadBytes;
 using testing::RunCli;
@@ -94,11 +95,7 @@ TEST_P(CliFilesTest, DoesWhatTheCaseSays) {
                         : RunCli(dir, c.Arguments, TLanguage::English, input.Get());
     EXPECT_EQ(result.Status, c.Status) << result.Err;
     EXPECT_EQ(result.Out, c.Out);
-    if (c.ErrPart.empty()) {
-        EXPECT_EQ(result.Err, "");
-    } else {
-        EXPECT_NE(result.Err.find(c.ErrPart), std::string::npos) << result.Err;
-    }
+    ExpectErrHolds(result.Err, c.ErrPart);
     for (const auto& [name, bytes] : c.Files) {
         EXPECT_EQ(ReadBytes(dir.Path(name)), bytes) << name;
     }

@@ -195,8 +195,8 @@ TEST_F(CliInfoTest, ShiftJisFoundLateIsFoldedAsShiftJis) {
     Dir.Write("late.txt", text);
     const std::string expected =
         testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos, TCharacterSet::ShiftJis);
-    ASSERT_NE(expected, testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos,
-                                                        TCharacterSet::Utf8));
+    ASSERT_NE(expected,
+              testing::ConvertWholeCharacters(text, TLineBreakStyle::MsDos, TCharacterSet::Utf8));
     Dir.Write("out.txt", std::string(400 * 1024, 'o'));
     const TProgramResult named = RunCli(Dir, {"-qyw", "late.txt", "out.txt"});
     EXPECT_EQ(named.Status, 0) << named.Err;

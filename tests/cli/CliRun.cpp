@@ -1,5 +1,6 @@
 #include "tests/cli/CliRun.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace kalvento::testing {
@@ -59,6 +60,14 @@ TProgramResult RunCliAsAnotherUser(const TTempDir& dir, std::vector<std::string>
                                            .Folder = dir.Path(),
                                            .Input = input,
                                            .Environment = LanguageEnvironment(language)});
+}
+
+void ExpectErrHolds(const std::string& err, const std::string& part) {
+    if (part.empty()) {
+        EXPECT_EQ(err, "");
+    } else {
+        EXPECT_NE(err.find(part), std::string::npos) << err;
+    }
 }
 
 }  // namespace kalvento::testing

@@ -38,4 +38,7 @@ inline constexpr unsigned AnotherUser = 65534;
 TProgramResult RunCliAsAnotherUser(const TTempDir& dir, std::vector<std::string> arguments,
                                    TLanguage language = TLanguage::English, int input = -1);
 
+// Standard error as a case expects it: empty where it names no part, else holding that part.
+void ExpectErrHolds(const std::string& err, const std::string& part);
+
 }  // namespace kalvento::testing

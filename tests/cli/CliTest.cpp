@@ -32,6 +32,7 @@
 namespace kalvento {
 namespace {
 
+using testing::ExpectErrHolds;
 using testing::ReadBytes;
 using testing::TTempDir;
 
@@ -73,11 +74,7 @@ TEST_P(CliStatusTest, ExitsWithTheStatusAndTheText) {
         const TTexts& texts = language == TLanguage::Japanese ? c.Japanese : c.English;
         EXPECT_EQ(outcome.Status, c.Status) << outcome.Err;
         EXPECT_EQ(outcome.Out, texts.Out);
-        if (texts.ErrPart.empty()) {
-            EXPECT_EQ(outcome.Err, "");
-        } else {
-            EXPECT_NE(outcome.Err.find(texts.ErrPart), std::string::npos) << outcome.Err;
-        }
+        ExpectErrHolds(outcome.Err, texts.ErrPart);
         if (!c.OutputFile.empty()) {
             EXPECT_EQ(ReadBytes(dir.Path(c.OutputFile)), c.Written);
         }

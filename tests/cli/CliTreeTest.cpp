@@ -17,6 +17,7 @@
 namespace kalvento {
 namespace {
 
+using testing::ExpectErrHolds;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::TLanguage;
@@ -153,11 +154,7 @@ TEST_P(CliTreeTest, DoesWhatTheCaseSays) {
         const TProgramResult result = RunCli(dir, arguments, TLanguage::English);
         EXPECT_EQ(result.Status, c.Status) << result.Err;
         EXPECT_EQ(result.Out, c.Out);
-        if (c.ErrPart.empty()) {
-            EXPECT_EQ(result.Err, "");
-        } else {
-            EXPECT_NE(result.Err.find(c.ErrPart), std::string::npos) << result.Err;
-        }
+        ExpectErrHolds(result.Err, c.ErrPart);
         for (const auto& [name, bytes] : c.After) {
             EXPECT_EQ(ReadBytes(dir.Path(name)), bytes) << name;
         }

@@ -30,6 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ConvertWhole;
+using testing::ExpectErrHolds;
 using testing::ReadBytes;
 using testing::TChildProgram;
 using testing::TPipeProbe;
@@ -260,11 +261,7 @@ TEST_P(StreamTest, NothingIsLostAndAStopAlwaysWorks) {
     } else {
         EXPECT_EQ(result.Output, c.Output);
     }
-    if (c.ErrPart.empty()) {
-        EXPECT_EQ(result.Program.Err, "");
-    } else {
-        EXPECT_NE(result.Program.Err.find(c.ErrPart), std::string::npos) << result.Program.Err;
-    }
+    ExpectErrHolds(result.Program.Err, c.ErrPart);
 }
 
 const std::string Stopped = "変換を中止しました。";
