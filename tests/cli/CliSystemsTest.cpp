@@ -331,10 +331,12 @@ TEST(CliSystems, WithoutProc) {
 }
 
 // An exFAT disk through FUSE, as removable media are: no hard links, no files without a name, no
-// owners, no exchange of two names. Mounted for one test where root may, else skipped.
+// owners, no exchange of two names. Mounted for one test where root may, else skipped; every file
+// on it belongs to the user the options name (uid=, gid=), else to root.
 class TExfatDisk {
 public:
-    explicit TExfatDisk(const TTempDir& dir) : FFolder(dir.Path("exfat")) {
+    explicit TExfatDisk(const TTempDir& dir, const std::string& options = {})
+        : FFolder(dir.Path("exfat")) {
         const std::string image = dir.Path("exfat.img");
         std::filesystem::create_directory(FFolder);
         const TFileDescriptor made(::open(image.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
@@ -350,9 +352,10 @@ public:
         }
         FDevice = device.Out.substr(0, device.Out.find('\n'));
         FMounted = RunProgram("/bin/sh", {.Arguments = {"-c",
-                                                        "mount.exfat-fuse -o quiet \"$0\" \"$1\" "
+                                                        "mount.exfat-fuse -o quiet$2 \"$0\" \"$1\" "
                                                         ">/dev/null 2>&1",
-                                                        FDevice, FFolder}})
+                                                        FDevice, FFolder,
+                                                        options.empty() ? "" : "," + options}})
                        .Status == 0;
     }
     ~TExfatDisk() {
@@ -436,10 +439,12 @@ TEST_P(CliMeanwhileTest, WhatAnotherProgramDidStays) {
     }
 #endif
     const TTempDir dir;
+    const std::string user = std::to_string(testing::AnotherUser);
     std::optional<TExfatDisk> disk;
     std::string folder = dir.Path();
     if (c.Exfat) {
-        disk.emplace(dir);
+        // Owners are the disk's: all another user's where the files are to be theirs.
+        disk.emplace(dir, c.TheirFiles ? "uid=" + user + ",gid=" + user : "");
         if (!disk->Mounted()) {
             GTEST_SKIP() << "no exFAT disk through FUSE here (needs a loop device, mkfs.exfat "
                             "and mount.exfat-fuse)";
@@ -451,7 +456,6 @@ TEST_P(CliMeanwhileTest, WhatAnotherProgramDidStays) {
                 .Status != 0) {
         GTEST_SKIP() << "no mount namespace can be made here";
     }
-    const std::string user = std::to_string(testing::AnotherUser);
     const std::string wrapper =
         c.WithoutProc ? "exec unshare --mount --propagation private bash -c 'umount -l /proc && "
                         "exec setpriv --reuid=" +
@@ -467,7 +471,7 @@ TEST_P(CliMeanwhileTest, WhatAnotherProgramDidStays) {
         const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, output.c_str(), times, 0), 0);
     }
-    if (c.TheirFiles) {
+    if (c.TheirFiles && !c.Exfat) {
         for (const std::string& name : FolderEntries(folder)) {
             ASSERT_EQ(
                 ::chown((folder + "/" + name).c_str(), testing::AnotherUser, testing::AnotherUser),
@@ -511,6 +515,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      .OutputExists = true,
                                      .Wrapper = "exec setpriv --bounding-set -lease",
                                      .TheirFiles = true},
+                      // Where two names cannot be exchanged either (FUSE), the look before the
+                      // rename over the output is all that keeps the edit.
+                      TMeanwhileCase{.Name = "EditedWithoutALeaseOnExfat",
+                                     .OutputExists = true,
+                                     .Wrapper = "exec setpriv --bounding-set -lease",
+                                     .TheirFiles = true,
+                                     .Exfat = true},
                       TMeanwhileCase{.Name = "NameTaken", .OutputExists = false},
                       TMeanwhileCase{
                           .Name = "NameTakenOnExfat", .OutputExists = false, .Exfat = true},
