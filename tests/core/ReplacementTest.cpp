@@ -73,7 +73,8 @@ mode_t ModeOf(const std::string& name) {
     return info.st_mode & 07777;
 }
 
-// Something another program does for as long as a scene's run lasts: it holds the file open.
+// What holds for as long as a scene's run lasts: another program holds the file open, or this
+// thread lacks a right.
 using Holding = std::shared_ptr<void>;
 using Holder = std::function<Holding(const TTempDir&)>;
 
@@ -86,7 +87,7 @@ struct TSceneCase {
     bool Named = false;          // INPUT OUTPUT: the output written where it is named
     bool Force = false;
     bool Preserve = false;
-    Holder Hold = {};              // another program, from before the run to its end
+    Holder Hold = {};              // from before the run to its end
     Scene AfterTheChecks = {};     // after the checks (and the question), before the files open
     Scene DuringTheRun = {};       // in the second round of events, after the input was opened
     Scene BeforeCommit = {};       // when the new file is complete and about to take its place
