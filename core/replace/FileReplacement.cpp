@@ -36,6 +36,12 @@ bool SameFile(const struct stat& one, const struct stat& other) noexcept {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// The same size and time of the last write: an exchange of names changes neither.
+bool SameWrite(const struct stat& one, const struct stat& other) noexcept {
+    return one.st_size == other.st_size && one.st_mtim.tv_sec == other.st_mtim.tv_sec &&
+           one.st_mtim.tv_nsec == other.st_mtim.tv_nsec;
+}
+
 // Where the file system cannot exchange two names (FUSE, NFS), the new file is renamed over.
 bool Exchange(int folder, const std::string& one, const std::string& other) {
     if (::renameat2(folder, one.c_str(), folder, other.c_str(), RENAME_EXCHANGE) == 0) {
@@ -262,11 +268,12 @@ bool TFileReplacement::Commit(const std::function<void()>& beforeTheExchange) {
         return true;
     }
     // What came out must be the file that was read: an editor's save that landed in the last
-    // moment goes back where it was, and the conversion is left.
-    // (The exchange itself changed its times.)
+    // moment goes back where it was, and the conversion is left. Without a lease, its size and
+    // time of the last write tell an edit (the exchange itself changed its other times).
     struct stat out {};
     const bool original = ::fstatat(folder, FNamedTemp.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          SameFile(FOriginal, out) && !WrittenMeanwhile();
+                          SameFile(FOriginal, out) && !WrittenMeanwhile() &&
+                          (FLeased || SameWrite(FOriginal, out));
     if (!original) {
         if (::renameat2(folder, FNamedTemp.c_str(), folder, FEntry.Name.c_str(), RENAME_EXCHANGE) !=
             0) {

@@ -183,6 +183,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xE4\xB8\x9A\n"},
         TWrittenCase{
             "EucJp", "\xA4\xA2\x8E\xB1\r\n", {"--to-encoding=utf-8"}, Hiragana + "\xEF\xBD\xB1\n"},
+        // Read as Shift-JIS and as EUC-JP alike, a text goes to the reading with fewer unusual
+        // characters (level-2 kanji, half-width katakana), Shift-JIS on a tie: E0 A1 is a
+        // level-2 kanji in both, and D0 C0 two half-width katakana against one kanji.
+        TWrittenCase{"ATieOfUnusualCharactersGoesToShiftJis",
+                     "\xE0\xA1\xE0\xA1\r\n",
+                     {"--to-encoding=utf-8"},
+                     "\xE7\x88\x8D\xE7\x88\x8D\n"},
+        TWrittenCase{"OneUnusualCharacterFewerGoesToEucJp",
+                     "\xD0\xC0\r\n",
+                     {"--to-encoding=utf-8"},
+                     "\xE4\xBB\x9E\n"},
+        TWrittenCase{"OneUnusualCharacterMoreStaysShiftJis",
+                     "\x8E\xB1\xE0\xA1\r\n",
+                     {"--to-encoding=utf-8"},
+                     "\xE7\xAB\xBA\xE7\x88\x8D\n"},
         TWrittenCase{"EucJpNamed",
                      "\xA4\xA2\r\n",
                      {"-e", "euc-jp", "--to-encoding=shift_jis"},

@@ -302,6 +302,28 @@ INSTANTIATE_TEST_SUITE_P(
                        "left as it was\n",
             .Files = {{"a_new.txt", "b\rb"}, {"b.txt", "b\rb"}, {"b_new.txt", "b\r\nb"}},
             .Entries = {"a.txt", "a_new.txt", "b.txt", "b_new.txt", "folder"}},
+        // A name counts whether a file has it yet or not: an output that is the name of a later
+        // input, or where a later input's link leads, is never made before that input is read.
+        TFilesCase{.Name = "AutoNeverMakesAnInputNotYetThere",
+                   .Arguments = {"-y", "-a", "a.txt", "./a_new.txt"},
+                   .Status = 2,
+                   .ErrPart = "kalvento-cli: a.txt: a_new.txt is also an input of this run; it is "
+                              "left as it was\n"
+                              "kalvento-cli: ./a_new.txt: the input file was not found (No such "
+                              "file or directory)\n"
+                              "kalvento-cli: 0 of 2 files converted, 1 refused, 1 failed\n",
+                   .Entries = Untouched},
+        TFilesCase{
+            .Name = "AutoNeverMakesWhereALaterInputsLinkLeads",
+            .Prepare =
+                [](const TTempDir& d) {
+                    std::filesystem::create_symlink("a_new.txt", d.Path("link.txt"));
+                },
+            .Arguments = {"-y", "-a", "a.txt", "link.txt"},
+            .Status = 2,
+            .ErrPart = "kalvento-cli: a.txt: a_new.txt is also an input of this run; it is left "
+                       "as it was\n",
+            .Entries = {"a.txt", "b.txt", "folder", "link.txt"}},
         TFilesCase{
             .Name = "AutoRefusesADanglingLink",
             .Prepare =

@@ -1,7 +1,13 @@
 #include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace kalvento::testing {
 
@@ -60,6 +66,58 @@ TProgramResult RunCliAsAnotherUser(const TTempDir& dir, std::vector<std::string>
                                            .Folder = dir.Path(),
                                            .Input = input,
                                            .Environment = LanguageEnvironment(language)});
+}
+
+TProgramResult RunOnTerminal(const TTempDir& dir, std::vector<std::string> arguments,
+                             const std::function<std::string(int question)>& answer,
+                             TLanguage language, const std::string& wrapper) {
+    std::vector<std::string> words = {"/bin/bash", "-c",
+                                      (wrapper.empty() ? "exec" : wrapper) + " \"$0\" \"$@\"",
+                                      KALVENTO_CLI_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = LanguageEnvironment(language);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        for (std::string& variable : environment) {
+            ::putenv(variable.data());
+        }
+        if (::chdir(dir.Path().c_str()) == 0) {
+            ::execv(argv[0], argv.data());
+        }
+        ::_exit(127);
+    }
+    const std::string choices = language == TLanguage::Japanese ? "[はい(y)/いいえ(n)]" : "[y/n]";
+    TProgramResult outcome;
+    int answered = 0;
+    std::size_t seen = 0;  // where the next question is looked for
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) {
+            break;
+        }
+        const ssize_t count = ::read(terminal, buffer, sizeof buffer);
+        if (count <= 0) {
+            break;  // the program has ended
+        }
+        outcome.Out.append(buffer, static_cast<std::size_t>(count));
+        for (std::size_t at; (at = outcome.Out.find(choices, seen)) != std::string::npos;) {
+            seen = at + choices.size();
+            const std::string typed = answer(answered++);
+            EXPECT_EQ(::write(terminal, typed.data(), typed.size()), std::ssize(typed));
+        }
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
 }
 
 void ExpectErrHolds(const std::string& err, const std::string& part) {

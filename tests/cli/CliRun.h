@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,15 @@ inline constexpr unsigned AnotherUser = 65534;
 // without a terminal.
 TProgramResult RunCliAsAnotherUser(const TTempDir& dir, std::vector<std::string> arguments,
                                    TLanguage language = TLanguage::English, int input = -1);
+
+// kalvento-cli run in the folder on a pseudo-terminal, whose one stream is the result's Out, until
+// it ends. At each question it asks, answer gives what is typed, told the question's number from
+// 0. A wrapper sets the scene first: the words of a shell line that end by running the program
+// with its arguments as "$0" "$@" (exec setpriv ..., exec unshare ...); none runs it alone.
+TProgramResult RunOnTerminal(const TTempDir& dir, std::vector<std::string> arguments,
+                             const std::function<std::string(int question)>& answer,
+                             TLanguage language = TLanguage::Japanese,
+                             const std::string& wrapper = {});
 
 // Standard error as a case expects it: empty where it names no part, else holding that part.
 void ExpectErrHolds(const std::string& err, const std::string& part);

@@ -331,10 +331,12 @@ TEST(CliSystems, WithoutProc) {
 }
 
 // An exFAT disk through FUSE, as removable media are: no hard links, no files without a name, no
-// owners, no exchange of two names. Mounted for one test where root may, else skipped.
+// owners, no exchange of two names. Mounted for one test where root may, else skipped; every file
+// on it belongs to the user the options name (uid=, gid=), else to root.
 class TExfatDisk {
 public:
-    explicit TExfatDisk(const TTempDir& dir) : FFolder(dir.Path("exfat")) {
+    explicit TExfatDisk(const TTempDir& dir, const std::string& options = {})
+        : FFolder(dir.Path("exfat")) {
         const std::string image = dir.Path("exfat.img");
         std::filesystem::create_directory(FFolder);
         const TFileDescriptor made(::open(image.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
@@ -350,9 +352,10 @@ public:
         }
         FDevice = device.Out.substr(0, device.Out.find('\n'));
         FMounted = RunProgram("/bin/sh", {.Arguments = {"-c",
-                                                        "mount.exfat-fuse -o quiet \"$0\" \"$1\" "
+                                                        "mount.exfat-fuse -o quiet$2 \"$0\" \"$1\" "
                                                         ">/dev/null 2>&1",
-                                                        FDevice, FFolder}})
+                                                        FDevice, FFolder,
+                                                        options.empty() ? "" : "," + options}})
                        .Status == 0;
     }
     ~TExfatDisk() {
@@ -405,6 +408,128 @@ TEST(CliSystems, ExfatThroughFuse) {
     EXPECT_EQ(FolderEntries(folder),
               (std::vector<std::string>{"a.txt", "a_new.txt", "c.txt", "out.txt"}));
 }
+
+// A batch of --auto on a terminal: the first file's new output waits to take its name while the
+// question about the second file's output waits for its answer, and meanwhile another program
+// edits the first output (a file of the same size) or makes a file of its name. What it did
+// stays, whatever the system lacks that the commit could lean on: a lease on the file replaced
+// (root without CAP_LEASE, on a file of another user), a file without a name that takes its name
+// as O_EXCL would make it (exFAT through FUSE; no /proc, for a user who is not root).
+struct TMeanwhileCase {
+    const char* Name;
+    friend void PrintTo(const TMeanwhileCase& c, std::ostream* out) { *out << c.Name; }
+    bool OutputExists;         // a_new.txt is there to be replaced, and is edited; else it is made
+    std::string Wrapper = {};  // the shell words that run the program (RunOnTerminal)
+    bool TheirFiles = false;   // the folder and its files are another user's
+    bool WithoutProc = false;  // run as that user, without /proc
+    bool Exfat = false;        // on an exFAT disk through FUSE
+};
+
+class CliMeanwhileTest : public ::testing::TestWithParam<TMeanwhileCase> {};
+
+TEST_P(CliMeanwhileTest, WhatAnotherProgramDidStays) {
+    const TMeanwhileCase& c = GetParam();
+    if ((c.TheirFiles || c.Exfat) && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give files to another user or to mount a disk";
+    }
+#ifdef KALVENTO_SANITIZED
+    if (c.WithoutProc) {
+        GTEST_SKIP() << "the sanitizers read their options and look for leaks through /proc: run "
+                        "in the plain build only";
+    }
+#endif
+    const TTempDir dir;
+    const std::string user = std::to_string(testing::AnotherUser);
+    std::optional<TExfatDisk> disk;
+    std::string folder = dir.Path();
+    if (c.Exfat) {
+        // Owners are the disk's: all another user's where the files are to be theirs.
+        disk.emplace(dir, c.TheirFiles ? "uid=" + user + ",gid=" + user : "");
+        if (!disk->Mounted()) {
+            GTEST_SKIP() << "no exFAT disk through FUSE here (needs a loop device, mkfs.exfat "
+                            "and mount.exfat-fuse)";
+        }
+        folder = disk->Folder();
+    }
+    if (c.WithoutProc &&
+        RunCliAfter(dir.Path(), "unshare --mount --propagation private true &&", {"--version"})
+                .Status != 0) {
+        GTEST_SKIP() << "no mount namespace can be made here";
+    }
+    const std::string wrapper =
+        c.WithoutProc ? "exec unshare --mount --propagation private bash -c 'umount -l /proc && "
+                        "exec setpriv --reuid=" +
+                            user + " --regid=" + user + " --clear-groups \"$0\" \"$@\"'"
+                      : c.Wrapper;
+    const std::string output = folder + "/a_new.txt";
+    testing::WriteBytes(folder + "/a.txt", "a\nb\n");
+    testing::WriteBytes(folder + "/b.txt", "c\nd\n");
+    testing::WriteBytes(folder + "/b_new.txt", "old b\n");
+    if (c.OutputExists) {
+        testing::WriteBytes(output, "old a\n");
+        // Written a while ago: an edit made now changes its time, as one during a long run does.
+        const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, output.c_str(), times, 0), 0);
+    }
+    if (c.TheirFiles && !c.Exfat) {
+        for (const std::string& name : FolderEntries(folder)) {
+            ASSERT_EQ(
+                ::chown((folder + "/" + name).c_str(), testing::AnotherUser, testing::AnotherUser),
+                0);
+        }
+        ASSERT_EQ(::chown(folder.c_str(), testing::AnotherUser, testing::AnotherUser), 0);
+    }
+    const int aboutB = c.OutputExists ? 1 : 0;  // the question about b_new.txt
+    const std::string theirs = c.OutputExists ? "Eld a\n" : "made meanwhile\n";
+    const TProgramResult result = testing::RunOnTerminal(
+        dir, {"-a", folder + "/a.txt", folder + "/b.txt"},
+        [&](int question) {
+            if (question == aboutB) {
+                if (c.OutputExists) {
+                    const TFileDescriptor file(::open(output.c_str(), O_WRONLY | O_CLOEXEC));
+                    EXPECT_EQ(::pwrite(file.Get(), "E", 1, 0), 1);
+                } else {
+                    testing::WriteBytes(output, theirs);
+                }
+            }
+            return std::string("y\n");
+        },
+        TLanguage::English, wrapper);
+    EXPECT_EQ(result.Status, 2) << result.Out;  // a file error: the run did not do its part
+    EXPECT_NE(result.Out.find("a.txt: a file changed during the conversion; " + output +
+                              " is left as it was"),
+              std::string::npos)
+        << result.Out;
+    EXPECT_NE(result.Out.find("1 of 2 files converted, 0 refused, 1 failed"), std::string::npos)
+        << result.Out;
+    EXPECT_EQ(ReadBytes(output), theirs);
+    EXPECT_EQ(ReadBytes(folder + "/b_new.txt"), "c\r\nd\r\n");
+    EXPECT_EQ(FolderEntries(folder),
+              (std::vector<std::string>{"a.txt", "a_new.txt", "b.txt", "b_new.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMeanwhileTest,
+    ::testing::Values(TMeanwhileCase{.Name = "EditedWithALease", .OutputExists = true},
+                      TMeanwhileCase{.Name = "EditedWithoutALease",
+                                     .OutputExists = true,
+                                     .Wrapper = "exec setpriv --bounding-set -lease",
+                                     .TheirFiles = true},
+                      // Where two names cannot be exchanged either (FUSE), the look before the
+                      // rename over the output is all that keeps the edit.
+                      TMeanwhileCase{.Name = "EditedWithoutALeaseOnExfat",
+                                     .OutputExists = true,
+                                     .Wrapper = "exec setpriv --bounding-set -lease",
+                                     .TheirFiles = true,
+                                     .Exfat = true},
+                      TMeanwhileCase{.Name = "NameTaken", .OutputExists = false},
+                      TMeanwhileCase{
+                          .Name = "NameTakenOnExfat", .OutputExists = false, .Exfat = true},
+                      TMeanwhileCase{.Name = "NameTakenWithoutProc",
+                                     .OutputExists = false,
+                                     .TheirFiles = true,
+                                     .WithoutProc = true}),
+    testing::TCaseName());
 
 // A folder whose names can be added but never taken away would keep a temporary name beside
 // every file: nothing is made there, and each file says why.

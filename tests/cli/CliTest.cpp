@@ -3,10 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -131,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
                  .English = CompleteEn,
                  .OutputFile = "old.txt",
                  .Written = "one\rtwo\rthree"},
+        // The limits themselves are taken; one past them is a bad usage (CliUsageTest).
+        TCliCase{.Name = "WidthAtItsLargest",
+                 .Arguments = {"-q", "-W", "1000000", "in.txt", "out.txt"},
+                 .OutputFile = "out.txt",
+                 .Written = "one\r\ntwo\r\nthree"},
+        TCliCase{.Name = "JobsAtTheirMost",
+                 .Arguments = {"-q", "-j", "1024", "-a", "in.txt"},
+                 .OutputFile = "in_new.txt",
+                 .Written = "one\r\ntwo\r\nthree"},
         TCliCase{.Name = "QuietSaysNothingWhenDone",
                  .Arguments = {"-q", "in.txt", "out.txt"},
                  .OutputFile = "out.txt",
@@ -391,49 +397,11 @@ TEST(Cli, AConversionNeedsNoStandardOutput) {
     EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "one\r\n");
 }
 
-// Runs the program on a pseudo-terminal, answers its question, and returns what it showed.
+// Runs the program on a pseudo-terminal, gives every question the answer, and returns what it
+// showed.
 TProgramResult RunOnTerminal(const TTempDir& dir, std::vector<std::string> arguments,
                              const std::string& answer) {
-    std::vector<char*> argv{const_cast<char*>(KALVENTO_CLI_PATH)};
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    std::vector<std::string> environment = testing::LanguageEnvironment(TLanguage::Japanese);
-    if (child == 0) {
-        for (std::string& variable : environment) {
-            ::putenv(variable.data());
-        }
-        if (::chdir(dir.Path().c_str()) == 0) {
-            ::execv(KALVENTO_CLI_PATH, argv.data());
-        }
-        ::_exit(127);
-    }
-    TProgramResult outcome;
-    bool answered = false;
-    char buffer[4096];
-    for (;;) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) <= 0) {
-            break;
-        }
-        const ssize_t count = ::read(terminal, buffer, sizeof buffer);
-        if (count <= 0) {
-            break;  // the program has ended
-        }
-        outcome.Out.append(buffer, static_cast<std::size_t>(count));
-        if (!answered && outcome.Out.find("[はい(y)/いいえ(n)]") != std::string::npos) {
-            answered = ::write(terminal, answer.data(), answer.size()) ==
-                       static_cast<ssize_t>(answer.size());
-        }
-    }
-    ::close(terminal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+    return testing::RunOnTerminal(dir, std::move(arguments), [&](int) { return answer; });
 }
 
 TEST(Cli, WithoutANameOnATerminalTheUsageErrorStays) {

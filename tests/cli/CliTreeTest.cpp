@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"WidthTooLarge", {"-W", "1000001", "a.txt"}, "--width takes a number"},
         TUsageCase{"WidthEmpty", {"--width=", "a.txt"}, "--width takes a number"},
         TUsageCase{"JobsZero", {"-j", "0", "-c", "a.txt"}, "--jobs takes a number"},
+        TUsageCase{"JobsTooMany", {"-j", "1025", "-c", "a.txt"}, "--jobs takes a number"},
         TUsageCase{"AutoWalkingFolders", {"-a", "-r", "."}, "--auto cannot walk folders"},
         TUsageCase{"RecursiveConversionOfOne", {"-r", "a.txt"}, "--recursive goes with"}),
     testing::TCaseName());
@@ -162,6 +163,21 @@ TEST_P(CliTreeTest, DoesWhatTheCaseSays) {
 }
 
 const std::string Binary("\x89PNG\r\n\0\0", 8);
+
+// insert_final_newline = false beside each end_of_line (an empty file's too), and for the files
+// that name none.
+const std::string WithoutFinalNewline =
+    "root = true\n[*]\ninsert_final_newline = false\n[lf.txt]\nend_of_line = lf\n"
+    "[{crlf,empty}.txt]\nend_of_line = crlf\n[cr.txt]\nend_of_line = cr\n";
+
+// Twelve lines that end in CR LF and a lone CR by turns, then one that ends in LF.
+std::string CrLfAndLoneCrByTurns() {
+    std::string text;
+    for (int line = 1; line <= 12; ++line) {
+        text += std::to_string(line) + (line % 2 == 1 ? "\r\n" : "\r");
+    }
+    return text + "end\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliTreeTest,
@@ -221,6 +237,99 @@ INSTANTIATE_TEST_SUITE_P(
                        "a.txt: 3 more lines with a lone LF where CR LF is expected\n"
                        "a.txt:9: line of 90 bytes is longer than 80\n"
                        "a.txt: no line break at the end\n"},
+        // --check -v tells the CR of a CR LF from a lone CR where both are in the file, and counts
+        // what it does not name.
+        TTreeCase{.Name = "CheckVerboseTellsCrLfFromLoneCr",
+                  .Files = {{"f.txt", "1\r\n2\r3\r\n4\r5\n"}},
+                  .Arguments = {"-c", "-v", "-t", "unix", "f.txt"},
+                  .Status = 1,
+                  .Out = "f.txt\n",
+                  .ErrPart = "f.txt:1: CR LF where LF is expected\n"
+                             "f.txt:3: CR LF where LF is expected\n"
+                             "f.txt:2: lone CR where LF is expected\n"
+                             "f.txt:4: lone CR where LF is expected\n"},
+        TTreeCase{.Name = "CheckVerboseCountsLoneCrsAmongCrLfs",
+                  .Files = {{"g.txt", CrLfAndLoneCrByTurns()}},
+                  .Arguments = {"-c", "-v", "g.txt"},
+                  .Status = 1,
+                  .Out = "g.txt\n",
+                  .ErrPart = "g.txt:13: lone LF where CR LF is expected\n"
+                             "g.txt:2: lone CR where CR LF is expected\n"
+                             "g.txt:4: lone CR where CR LF is expected\n"
+                             "g.txt:6: lone CR where CR LF is expected\n"
+                             "g.txt:8: lone CR where CR LF is expected\n"
+                             "g.txt:10: lone CR where CR LF is expected\n"
+                             "g.txt: 1 more line with a lone CR where CR LF is expected\n"},
+        // insert_final_newline = false takes away every line break that ends the text, in each
+        // style, and keeps those before its last character.
+        TTreeCase{.Name = "FinalNewlineFalseUnderEveryEndOfLine",
+                  .Files = {{".editorconfig", WithoutFinalNewline},
+                            {"lf.txt", "a\r\nb\n\n"},
+                            {"crlf.txt", "a\n\nb\n"},
+                            {"cr.txt", "a\nb\r\n\r"},
+                            {"own.txt", "a\r\nb\r\n\r\n"},
+                            {"kept.txt", "a\rb"},
+                            {"breaks.txt", "\n\n"}},
+                  .Arguments = {"-q", "-i", "--rules", "lf.txt", "crlf.txt", "cr.txt", "own.txt",
+                                "kept.txt", "breaks.txt"},
+                  .After = {{"lf.txt", "a\nb"},
+                            {"crlf.txt", "a\r\n\r\nb"},
+                            {"cr.txt", "a\rb"},
+                            {"own.txt", "a\r\nb"},
+                            {"kept.txt", "a\rb"},
+                            {"breaks.txt", ""}}},
+        TTreeCase{.Name = "FinalNewlineFalseWritingAnotherEncoding",
+                  .Files = {{".editorconfig", WithoutFinalNewline},
+                            {"crlf.txt", "\x82\xA0\n\n\x82\xA0\n\n"},
+                            {"cr.txt", "\x82\xA0\n\x82\xA0\r\n"}},
+                  .Arguments = {"-q", "-i", "--rules", "--to-encoding=utf-8", "crlf.txt", "cr.txt"},
+                  .After = {{"crlf.txt", "\xE3\x81\x82\r\n\r\n\xE3\x81\x82"},
+                            {"cr.txt", "\xE3\x81\x82\r\xE3\x81\x82"}}},
+        TTreeCase{.Name = "CheckFinalNewlineFalse",
+                  .Files = {{".editorconfig", WithoutFinalNewline},
+                            {"lf.txt", "a\nb"},
+                            {"crlf.txt", "a\r\nb\r\n"},
+                            {"cr.txt", "a\rb\r"},
+                            {"empty.txt", ""}},
+                  .Arguments = {"-c", "-v", "--rules", "lf.txt", "crlf.txt", "cr.txt", "empty.txt"},
+                  .Status = 1,
+                  .Out = "crlf.txt\ncr.txt\n",
+                  .ErrPart = "crlf.txt: a line break at the end, which insert_final_newline = "
+                             "false takes away\n"
+                             "cr.txt: a line break at the end, which insert_final_newline = "
+                             "false takes away\n"},
+        // -t is the most explicit of the rules: it names the line break of every file that is
+        // not binary, while the other rules still hold.
+        TTreeCase{
+            .Name = "ToBesideTheRules",
+            .Files = {{".gitattributes", "*.bat eol=crlf\n*.dat binary\n"},
+                      {".editorconfig",
+                       "root = true\n[*.txt]\nend_of_line = crlf\n"
+                       "insert_final_newline = true\n"},
+                      {"r.bat", "b\r\n"},
+                      {"e.txt", "e\r\nf"},
+                      {"t.dat", "d\r\n"},
+                      {"m.md", "m\r\n"}},
+            .Arguments = {"-q", "-i", "--rules", "-t", "unix", "r.bat", "e.txt", "t.dat", "m.md"},
+            .After = {{"r.bat", "b\n"}, {"e.txt", "e\nf\n"}, {"t.dat", "d\r\n"}, {"m.md", "m\n"}},
+            .Git = true},
+        TTreeCase{.Name = "ToAutoBesideTheRules",
+                  .Files = {{".gitattributes", "*.bat eol=crlf\n"},
+                            {".editorconfig", "root = true\n[*.txt]\nend_of_line = crlf\n"},
+                            {"r.bat", "1\n2\n3\r\n"},
+                            {"e.txt", "1\r2\r3\n"}},
+                  .Arguments = {"-q", "-i", "--rules", "-t", "auto", "r.bat", "e.txt"},
+                  .After = {{"r.bat", "1\n2\n3\n"}, {"e.txt", "1\r2\r3\r"}},
+                  .Git = true},
+        TTreeCase{.Name = "CheckToBesideTheRules",
+                  .Files = {{".gitattributes", "*.bat eol=crlf\n"},
+                            {".editorconfig", "root = true\n[*.txt]\nend_of_line = crlf\n"},
+                            {"r.bat", "b\r\n"},
+                            {"e.txt", "e\r"}},
+                  .Arguments = {"-c", "--rules", "-t", "mac", "r.bat", "e.txt"},
+                  .Status = 1,
+                  .Out = "r.bat\n",
+                  .Git = true},
         TTreeCase{.Name = "RulesLeaveWhatGitTakesAsBinary",
                   .Files = {{".gitattributes", "*.dat binary\n*.bat eol=crlf\n"},
                             {".editorconfig",

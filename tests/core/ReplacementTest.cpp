@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -71,7 +73,8 @@ mode_t ModeOf(const std::string& name) {
     return info.st_mode & 07777;
 }
 
-// Something another program does for as long as a scene's run lasts: it holds the file open.
+// What holds for as long as a scene's run lasts: another program holds the file open, or this
+// thread lacks a right.
 using Holding = std::shared_ptr<void>;
 using Holder = std::function<Holding(const TTempDir&)>;
 
@@ -84,7 +87,7 @@ struct TSceneCase {
     bool Named = false;          // INPUT OUTPUT: the output written where it is named
     bool Force = false;
     bool Preserve = false;
-    Holder Hold = {};              // another program, from before the run to its end
+    Holder Hold = {};              // from before the run to its end
     Scene AfterTheChecks = {};     // after the checks (and the question), before the files open
     Scene DuringTheRun = {};       // in the second round of events, after the input was opened
     Scene BeforeCommit = {};       // when the new file is complete and about to take its place
@@ -328,6 +331,32 @@ void EditedByAnotherProgramSoon(const TTempDir& d) {
     }
 }
 
+// This thread without CAP_LEASE, for as long as the holding lasts: root then has no lease on a
+// file of another user, as nobody has on NFS.
+Holding WithoutLeases(const TTempDir&) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> before{};
+    if (::syscall(SYS_capget, &header, before.data()) != 0) {
+        ADD_FAILURE() << "no capabilities to read: " << std::strerror(errno);
+        return nullptr;
+    }
+    std::array<__user_cap_data_struct, 2> without = before;
+    without[CAP_LEASE / 32].effective &= ~(1u << (CAP_LEASE % 32));
+    EXPECT_EQ(::syscall(SYS_capset, &header, without.data()), 0) << std::strerror(errno);
+    return Holding(nullptr, [header, before](void*) mutable {
+        EXPECT_EQ(::syscall(SYS_capset, &header, before.data()), 0) << std::strerror(errno);
+    });
+}
+
+// a.txt of another user, last written long ago: an edit made during the run changes its time, as
+// one does that is made a while after the file was written.
+void TheirFileWrittenLongAgo(const TTempDir& d) {
+    const std::string file = d.Write("a.txt", User);
+    const timespec longAgo[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), longAgo, 0), 0);
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+}
+
 mode_t Umask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -383,6 +412,7 @@ Scene OutputFolderBehindLinks(int count) {
 
 const char* const ToGiveALink = "to give a link to another user";
 const char* const ForWhomAnyWriteBitIsEnough = "for whom any write bit is enough";
+const char* const ToReplaceAnotherUsersFile = "to replace a file of another user";
 
 const std::vector<std::string> JustA = {"a.txt"};
 const std::string LongName = std::string(246, 'n') + ".txt";
@@ -894,6 +924,56 @@ const std::vector<TSceneCase>& Scenes() {
                    .LeftAlone = ChangedDuringTheRun,
                    .After = {{"a.txt", EditedUser}},
                    .Entries = JustA},
+        TSceneCase{.Name = "EditedByAnotherProgramJustBeforeTheExchange",
+                   .Prepare = WithFile(User),
+                   .BeforeTheExchange = EditedByAnotherProgramSoon,
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", EditedUser}},
+                   .Entries = JustA},
+        // Where no lease can be had, the file's times and size tell an edit instead: one made
+        // meanwhile is kept all the same, and a file nobody touched is converted.
+        TSceneCase{.Name = "EditedWithoutALeaseDuringTheRun",
+                   .Prepare = TheirFileWrittenLongAgo,
+                   .Hold = WithoutLeases,
+                   .DuringTheRun = EditedByAnotherProgram,
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", EditedUser}},
+                   .Entries = JustA,
+                   .NeedsRoot = ToReplaceAnotherUsersFile},
+        TSceneCase{.Name = "EditedWithoutALeaseBeforeTheCommit",
+                   .Prepare = TheirFileWrittenLongAgo,
+                   .Hold = WithoutLeases,
+                   .BeforeCommit = EditedByAnotherProgram,
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", EditedUser}},
+                   .Entries = JustA,
+                   .NeedsRoot = ToReplaceAnotherUsersFile},
+        TSceneCase{.Name = "EditedWithoutALeaseJustBeforeTheExchange",
+                   .Prepare = TheirFileWrittenLongAgo,
+                   .Hold = WithoutLeases,
+                   .BeforeTheExchange = EditedByAnotherProgram,
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", EditedUser}},
+                   .Entries = JustA,
+                   .NeedsRoot = ToReplaceAnotherUsersFile},
+        TSceneCase{.Name = "SavedByAnEditorWithoutALeaseJustBeforeTheExchange",
+                   .Prepare = TheirFileWrittenLongAgo,
+                   .Hold = WithoutLeases,
+                   .BeforeTheExchange =
+                       [](const TTempDir& d) {
+                           d.Write("a.txt~", Other);
+                           fs::rename(d.Path("a.txt~"), d.Path("a.txt"));
+                       },
+                   .LeftAlone = ChangedDuringTheRun,
+                   .After = {{"a.txt", Other}},
+                   .Entries = JustA,
+                   .NeedsRoot = ToReplaceAnotherUsersFile},
+        TSceneCase{.Name = "UntouchedWithoutALease",
+                   .Prepare = TheirFileWrittenLongAgo,
+                   .Hold = WithoutLeases,
+                   .After = {{"a.txt", ConvertWhole(User)}},
+                   .Entries = JustA,
+                   .NeedsRoot = ToReplaceAnotherUsersFile},
         // What a killed run left beside the file goes; what is not certainly its own stays.
         TSceneCase{
             .Name = "LeftoversOfAKilledRunCleared",
@@ -907,6 +987,25 @@ const std::vector<TSceneCase>& Scenes() {
                 },
             .After = {{"a.txt", ConvertWhole(User)}},
             .Entries = {".kalvento-linked00", ".kalvento-notours", "a.txt", "keep.txt"}},
+        // The names are ours exactly: ten letters of the prefix and eight of 0-9 and a-z; one
+        // longer, or with a letter outside those ranges, is a user's own.
+        TSceneCase{
+            .Name = "NamesAlmostOursStay",
+            .Prepare =
+                [](const TTempDir& d) {
+                    d.Write("a.txt", User);
+                    d.Write(".kalvento-09az09az", "new text of a killed run");
+                    d.Write(".kalvento-backup2024", "a user's backup");
+                    d.Write(".kalvento-abcd1234x", "a user's file");
+                    d.Write(".kalvento-ABCD1234", "a user's file");
+                    d.Write(".kalvento-abcd123:", "a user's file");
+                    d.Write(".kalvento-abcd123`", "a user's file");
+                    d.Write(".kalvento-abcd123{", "a user's file");
+                },
+            .After = {{"a.txt", ConvertWhole(User)}, {".kalvento-backup2024", "a user's backup"}},
+            .Entries = {".kalvento-ABCD1234", ".kalvento-abcd1234x",
+                        ".kalvento-abcd123:", ".kalvento-abcd123`", ".kalvento-abcd123{",
+                        ".kalvento-backup2024", "a.txt"}},
         TSceneCase{
             .Name = "ALeftoverHeldByARunningConversionStays",
             .Prepare =

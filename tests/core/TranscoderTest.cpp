@@ -187,6 +187,49 @@ TEST(EucJp, EveryCodeDecodesAsGlibcOrItsWindowsFormDecodesIt) {
     EXPECT_EQ(Decoded("\xAD\xA1", TTextEncoding::EucJp), Utf8Of(0x2460));
 }
 
+// Both ends of both surrogate ranges and the units just outside them, in every pair and alone, in
+// both byte orders and in pieces of one, three and 64 bytes: read as glibc's iconv reads them.
+TEST(Utf16, SurrogatesAtTheEndsOfTheirRangesDecodeAsGlibcDecodesThem) {
+    const std::uint16_t units[] = {0x0041, 0xD7FF, 0xD800, 0xD801, 0xDBFE, 0xDBFF,
+                                   0xDC00, 0xDC01, 0xDFFE, 0xDFFF, 0xE000};
+    for (const bool little : {true, false}) {
+        const auto bytes = [&](std::initializer_list<std::uint16_t> text) {
+            std::string written;
+            for (const std::uint16_t unit : text) {
+                const char high = static_cast<char>(unit >> 8);
+                const char low = static_cast<char>(unit & 0xFF);
+                written += little ? std::string{low, high} : std::string{high, low};
+            }
+            return written;
+        };
+        const TTextEncoding from = little ? TTextEncoding::Utf16Le : TTextEncoding::Utf16Be;
+        const char* const name = little ? "UTF-16LE" : "UTF-16BE";
+        const auto read = [&](const std::string& text, std::size_t piece) {
+            const TTranscoded result =
+                Transcode(text, from, TCharacterSet::Utf8, TByteOrderMark::Keep, false, piece);
+            return result.Report.Faults == 0 ? std::optional(result.Text) : std::nullopt;
+        };
+        for (const std::uint16_t first : units) {
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+                const std::string alone = bytes({first});
+                EXPECT_EQ(read(alone, piece), Iconv("UTF-8", name, alone))
+                    << name << std::hex << " " << first;
+                for (const std::uint16_t second : units) {
+                    const std::string pair = bytes({first, second});
+                    EXPECT_EQ(read(pair, piece), Iconv("UTF-8", name, pair))
+                        << name << std::hex << " " << first << " " << second;
+                }
+            }
+        }
+        // The corners themselves, so that glibc and the transcoder cannot agree on a wrong reading.
+        EXPECT_EQ(read(bytes({0xD800, 0xDC00}), 64), Utf8Of(0x10000));
+        EXPECT_EQ(read(bytes({0xD801, 0xDC00}), 64), Utf8Of(0x10400));
+        EXPECT_EQ(read(bytes({0xD800, 0xDFFF}), 64), Utf8Of(0x103FF));
+        EXPECT_EQ(read(bytes({0xDBFF, 0xDC00}), 64), Utf8Of(0x10FC00));
+        EXPECT_EQ(read(bytes({0xDBFF, 0xDFFF}), 64), Utf8Of(0x10FFFF));
+    }
+}
+
 struct TTextCase {
     const char* Name;
     std::string Input;
@@ -360,8 +403,12 @@ TEST(EncodingGuess, TellsJapaneseProseInEachEncoding) {
                       "a"),
               TTextEncoding::Utf16Le);
     EXPECT_EQ(Guessed("\xFE\xFF"), TTextEncoding::Utf16Be);
-    // A text that no encoding reads whole: the reading that goes furthest.
+    // A text that no encoding reads whole: the reading that goes furthest, in the order UTF-8,
+    // Shift-JIS, EUC-JP on a tie.
     EXPECT_EQ(Guessed(*Iconv("CP932", "UTF-8", Prose) + "\xFF"), TTextEncoding::ShiftJis);
+    EXPECT_EQ(Guessed("\xFF"), TTextEncoding::Utf8);
+    EXPECT_EQ(Guessed("\xE0\xA1\xFF"), TTextEncoding::ShiftJis);
+    EXPECT_EQ(Guessed("\xE0\xFD\xFF"), TTextEncoding::EucJp);
 }
 
 }  // namespace
