@@ -42,6 +42,8 @@ struct TCheckedRun {
     // A named output, found where it was checked and asked about; none where its folder could
     // not be reached then, which the open tells as it always has.
     std::optional<TOutputFile> Output = {};
+    // That output exists and is replaced whole, by a new file that takes its name once complete.
+    bool ReplacedWhole = false;
 };
 
 // The checks before anything changes, in their order: the outcome when the run ends here. A check
@@ -634,7 +636,8 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
                                                .InputFile = reader.Descriptor(),
                                                .Preserve = settings.Preserve,
                                                .Group = settings.Group,
-                                               .GroupTag = settings.GroupTag},
+                                               .GroupTag = settings.GroupTag,
+                                               .Durable = !run.ReplacedWhole},
                                               [&] { return host.StopRequested(); });
     outcome.PreserveError = placement.PreserveError;
     switch (placement.End) {
@@ -668,6 +671,10 @@ std::unique_ptr<TFileReplacement> WholeReplacementOf(const TCheckedRun& run) {
         return nullptr;  // a folder that takes no new file: written into, as cp writes
     }
     const std::optional<struct stat>& asked = run.Output->Found();
+    // Only a plain file is opened to be replaced: a device is never opened but to be written.
+    if (!asked || !S_ISREG(asked->st_mode) || asked->st_nlink != 1) {
+        return nullptr;
+    }
     if (replacement->Refusal() || !replacement->CanGiveItsRights() || !asked ||
         asked->st_dev != replacement->Original().st_dev ||
         asked->st_ino != replacement->Original().st_ino) {
@@ -693,6 +700,7 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& a
         if (replacement) {
             settings.Output = TOutputTo::NewNamedFile;
             settings.AnyInput = true;
+            run.ReplacedWhole = true;
         }
     }
     // An input that is not replaced, reached by its name's trusted links alone: for a new whole

@@ -30,7 +30,7 @@ TPlacement PlaceNewFile(std::unique_ptr<TFileReplacement> replacement, TFileDesc
     }
     TReplacementGroup alone;
     alone.Add(std::move(replacement), 0);
-    const TReplacementGroup::TResult result = alone.Commit(stopRequested).front();
+    const TReplacementGroup::TResult result = alone.Commit(stopRequested, settings.Durable).front();
     switch (result.End) {
         case TReplacementGroup::TEnd::Committed:
             break;

@@ -129,7 +129,7 @@ void TReplacementGroup::SyncFolders(const std::vector<TWaiting>& waiting) {
 }
 
 std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
-    const std::function<bool()>& stopRequested) {
+    const std::function<bool()>& stopRequested, bool durable) {
     const std::vector<TWaiting> waiting = std::exchange(FWaiting, {});
     FBytes = 0;
     std::vector<TResult> results;
@@ -141,7 +141,7 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
         }
         return results;
     };
-    if (const int error = Sync(waiting); error != 0) {
+    if (const int error = durable ? Sync(waiting) : 0; error != 0) {
         return endAll(TEnd::Failed, InOutErrorFromSystem(error));
     }
     {
@@ -171,7 +171,9 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
         }
     }
     // The new names last too, once their folders are on the disk.
-    SyncFolders(waiting);
+    if (durable) {
+        SyncFolders(waiting);
+    }
     return results;
 }
 

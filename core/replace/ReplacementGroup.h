@@ -67,9 +67,11 @@ public:
     // on another thread joins the group that commits it.
     void TakeWaitingFrom(TReplacementGroup& other, std::size_t tag);
 
-    // Makes the new files durable and, unless stopRequested answers true once that is done, puts
-    // each in its place. Every file's end, in the order they came; the group is empty afterwards.
-    std::vector<TResult> Commit(const std::function<bool()>& stopRequested);
+    // Makes the new files durable (unless `durable` is false: a file whose place a crash may lose
+    // as it would lose a file written where it is named) and, unless stopRequested answers true
+    // once that is done, puts each in its place. Every file's end, in the order they came; the
+    // group is empty afterwards.
+    std::vector<TResult> Commit(const std::function<bool()>& stopRequested, bool durable = true);
 
     // Runs just before the files take their places, with signals held back: where tests change
     // the scene at the worst moment.

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -526,7 +527,10 @@ public:
             if (name.find_first_not_of("0123456789") != std::string::npos) {
                 continue;
             }
-            std::string line = ReadBytes(entry.path().string() + "/cmdline");
+            // Read as it is: a process may end while the list is looked through.
+            std::ifstream cmdline(entry.path() / "cmdline");
+            std::string line((std::istreambuf_iterator<char>(cmdline)),
+                             std::istreambuf_iterator<char>());
             std::replace(line.begin(), line.end(), '\0', ' ');
             if (line.find("mount.exfat-fuse") != std::string::npos &&
                 line.find(" " + FFolder) != std::string::npos) {
@@ -629,11 +633,13 @@ TEST(CliSystems, TheFirstStopEndsARunWhoseWorkerIsBlockedInAnOpen) {
         const std::string tasks = "/proc/" + std::to_string(cli.Pid()) + "/task";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (bool waits = false; !waits && std::chrono::steady_clock::now() < deadline;) {
-            std::error_code error;
-            for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-                std::ifstream wchan(task.path() / "wchan");
-                std::string where;
-                waits = waits || (std::getline(wchan, where) && where == "request_wait_answer");
+            try {  // a thread may end while its list is looked through
+                for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+                    std::ifstream wchan(task.path() / "wchan");
+                    std::string where;
+                    waits = waits || (std::getline(wchan, where) && where == "request_wait_answer");
+                }
+            } catch (const std::filesystem::filesystem_error&) {
             }
         }
         cli.Signal(SIGTERM);
