@@ -304,7 +304,8 @@ int ConvertEach(const TCommandLine& command) {
             oneByOne = true;
             return TNext::OneByOne;
         }
-        // Met on another thread before its first name was: what was done goes unsaid and undone.
+        // An earlier name leads to the file (met on another thread after this one was): what was
+        // done under this one goes unsaid and undone.
         if (prepared.MetEarlier || (prepared.File && !met.IsFirst(*prepared.File, index))) {
             batch.CountAgain();
             return TNext::Go;
