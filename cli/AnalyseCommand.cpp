@@ -4,6 +4,7 @@
 #include "cli/Counting.h"
 #include "cli/Messages.h"
 #include "cli/ParallelRuns.h"
+#include "core/actions/InputFileCheck.h"
 #include "core/actions/LineBreakAnalysis.h"
 
 namespace kalvento::cli {
@@ -14,30 +15,30 @@ int AnalyseEach(const TCommandLine& command) {
         const TFileArgument& file = command.Files[i];
         const std::string prefix = MessagePrefix(file);
         try {
-            TAnalysisOutcome analysis;
+            std::optional<TLineBreakStyle> verdict;
             if (file.Standard) {
-                analysis = AnalyseStandardInput();
-            } else if (file.Found) {
-                // A file found in a folder: skipped quietly where -i would leave it alone for
-                // its bytes, looked at by this user's and root's links alone.
-                const TFoundFileCounts found = CountFoundFile(file.Name, {});
-                if (found.LeftAlone && LeftAloneForItsBytes(*found.LeftAlone)) {
-                    return Done;
+                verdict = AnalyseStandardInput().Verdict;
+            } else {
+                if (const std::optional<TRefusal> refusal = CheckInputName(file.Name)) {
+                    Tell(prefix, RefusalMessage(*refusal, file.Name));
+                    return StatusOf(*refusal);
                 }
-                if (found.LeftAlone) {
-                    Tell(prefix, _("leads through a symbolic link of another user, which is not "
-                                   "followed; left as it was"));
+                if (file.Found) {
+                    // A file found in a folder: skipped quietly where -i would leave it alone
+                    // for its bytes.
+                    const TFoundFileCounts found = CountFoundFile(file.Name, {});
+                    if (found.LeftAlone && LeftAloneForItsBytes(*found.LeftAlone)) {
+                        return Done;
+                    }
+                }
+                // Looked at through this user's and root's links alone, as a conversion reads.
+                std::optional<TFileDescriptor> opened = OpenForAQuery(file, prefix);
+                if (!opened) {
                     return Refused;
                 }
-                analysis = AnalyseInputFile(file.Name);
-            } else {
-                analysis = AnalyseInputFile(file.Name);
+                verdict = AnalyseOpenedFile(std::move(*opened));
             }
-            if (analysis.Refusal) {
-                Tell(prefix, RefusalMessage(*analysis.Refusal, file.Name));
-                return StatusOf(*analysis.Refusal);
-            }
-            PrintResult(command, file, VerdictText(analysis.Verdict));
+            PrintResult(command, file, VerdictText(verdict));
         } catch (const EInOutError& failure) {
             Tell(prefix, FileErrorMessage(failure));
             return FileError;

@@ -70,12 +70,13 @@ void Summarise(const TCommandLine& command, const TBatchCounts& c, bool stopped)
 // The files of --auto and --in-place, their counts, and the group their new files wait in.
 class TBatch {
 public:
-    explicit TBatch(const TCommandLine& command) : FCommand(command) {}
+    TBatch(const TCommandLine& command, TFilesMet& met) : FCommand(command), FMet(met) {}
 
-    // Counts a file's status; a file that waits for its group is counted when the group ends.
-    void Count(TConversionTask task, const TConverted& converted) {
+    // Counts a file's status, the file at that place of the command's FILEs; a file that waits
+    // for its group is counted when the group ends.
+    void Count(TConversionTask task, const TConverted& converted, std::size_t place) {
         if (converted.WaitsForItsGroup) {
-            FWaiting.push_back(std::move(task));
+            FWaiting.push_back({std::move(task), place});
             if (FGroup.Full()) {
                 CommitGroup();
             }
@@ -103,9 +104,13 @@ public:
         const std::vector<TReplacementGroup::TResult> results =
             FGroup.Commit([] { return StopSignal() != 0; });
         for (const TReplacementGroup::TResult& result : results) {
-            const TConversionTask& task = FWaiting[result.Tag];
+            const TConversionTask& task = FWaiting[result.Tag].Task;
             switch (result.End) {
                 case TReplacementGroup::TEnd::Committed:
+                    // A later name of the file finds it under its new inode.
+                    if (task.OutputTo == TOutputTo::ReplacedInput && result.Placed) {
+                        FMet.Replaced(*result.Placed, FWaiting[result.Tag].Place);
+                    }
                     TellComplete(FCommand, task, {});
                     CountEnd(Done);
                     break;
@@ -114,8 +119,7 @@ public:
                     FStatus = WorseStatus(FStatus, StoppedStatus());
                     break;
                 case TReplacementGroup::TEnd::Changed:
-                    CountEnd(
-                        TellLeftAlone(task, TRunOutcome::Left(TLeftAlone::ChangedDuringTheRun)));
+                    CountEnd(TellLeftAlone(task, TRunOutcome::Left(result.Changed)));
                     break;
                 case TReplacementGroup::TEnd::Failed:
                     Tell(task.Named(result.Failure->Role()), FileErrorMessage(*result.Failure));
@@ -141,6 +145,12 @@ public:
     // A name of a file that an earlier name gave already: not a file of its own.
     void CountAgain() { ++FAgain; }
 
+    // A stop ended the run before every file was taken.
+    void NoteStop() {
+        FStopped = true;
+        FStatus = WorseStatus(FStatus, StoppedStatus());
+    }
+
     int Finish() {
         CommitGroup();
         FCounts.Total = static_cast<int>(FCommand.Files.size()) - FAgain;
@@ -157,9 +167,14 @@ private:
         FStopped = FStopped || status > FileError;
     }
 
+    struct TWaitingTask {
+        TConversionTask Task;
+        std::size_t Place;  // among the command's FILEs
+    };
     const TCommandLine& FCommand;
+    TFilesMet& FMet;
     TReplacementGroup FGroup;
-    std::vector<TConversionTask> FWaiting;  // by their tags in the group
+    std::vector<TWaitingTask> FWaiting;  // by their tags in the group
     int FStatus = Done;
     TBatchCounts FCounts;
     int FAgain = 0;
@@ -199,6 +214,7 @@ std::optional<TEarlyRefusal> RefusalBeforeTheRun(const TConversionTask& task,
 struct TPrepared {
     TConversionTask Task = {};
     std::optional<std::pair<dev_t, ino_t>> File = {};
+    bool MetEarlier = false;  // an earlier name leads to the file: nothing was done or said
     std::optional<int> EarlyStatus = {};
     bool Skipped = false;
     TConverted Converted = {};
@@ -218,8 +234,8 @@ int ConvertEach(const TCommandLine& command) {
             }
         }
     }
-    TBatch batch(command);
-    TRunInputs named;
+    TFilesMet met;
+    TBatch batch(command, met);
     std::optional<TRules> rules;
     if (command.Rules) {
         rules.emplace(command, command.Files);
@@ -239,8 +255,14 @@ int ConvertEach(const TCommandLine& command) {
     const auto prepare = [&](std::size_t index) {
         TPrepared prepared;
         const TFileArgument& file = command.Files[index];
+        // A file given under several names is converted once, under the first: a later name
+        // is neither converted nor told, under any -j.
         if (!file.Standard) {
             prepared.File = TRunInputs::FileNamed(file.Name);
+            if (prepared.File && met.MetEarlier(*prepared.File, index)) {
+                prepared.MetEarlier = true;
+                return prepared;
+            }
         }
         TConversionTask& task = prepared.Task;
         task.Input = file;
@@ -272,8 +294,9 @@ int ConvertEach(const TCommandLine& command) {
         std::tie(prepared.Converted, prepared.Waiting) = convert(task);
         return prepared;
     };
-    bool oneByOne = jobs <= 1;
-    const auto take = [&](std::size_t, TPrepared& prepared, const TOutputCapture::TRecord& record) {
+    bool oneByOne = !RunsAhead(command.Files.size(), jobs);
+    const auto take = [&](std::size_t index, TPrepared& prepared,
+                          const TOutputCapture::TRecord& record) {
         TConverted& converted = prepared.Converted;
         // Short of descriptors or room while files converted ahead hold them: from this file
         // on, one at a time, as a run of one job would have it.
@@ -281,9 +304,9 @@ int ConvertEach(const TCommandLine& command) {
             oneByOne = true;
             return TNext::OneByOne;
         }
-        // A file given under several names is converted once, under the first: what was done
-        // under another goes unsaid and undone.
-        if (prepared.File && named.NamedAgain(*prepared.File)) {
+        // An earlier name leads to the file (met on another thread after this one was): what was
+        // done under this one goes unsaid and undone.
+        if (prepared.MetEarlier || (prepared.File && !met.IsFirst(*prepared.File, index))) {
             batch.CountAgain();
             return TNext::Go;
         }
@@ -294,7 +317,7 @@ int ConvertEach(const TCommandLine& command) {
             return TNext::Go;
         }
         if (prepared.EarlyStatus) {
-            batch.Count(std::move(task), {*prepared.EarlyStatus});
+            batch.Count(std::move(task), {*prepared.EarlyStatus}, index);
             return TNext::Go;
         }
         if (converted.Failure && ShortOfRoom(*converted.Failure) && batch.HoldsFiles()) {
@@ -311,11 +334,21 @@ int ConvertEach(const TCommandLine& command) {
         if (converted.Failure) {
             TellFailure(task, *converted.Failure);
         }
-        batch.Count(std::move(task), converted);
+        batch.Count(std::move(task), converted, index);
         return batch.Stopped() ? TNext::Stop : TNext::Go;
     };
-    // Each converted file waiting for its turn holds three descriptors, as one in a group does.
-    RunInOrder<TPrepared>(command.Files.size(), jobs, prepare, take, TReplacementGroup::MostFiles);
+    // Each converted file waiting for its turn holds descriptors, as one in a group does. A stop
+    // that finds a worker blocked where no signal reaches it ends the run there, summary told.
+    const TStopping stopping{.Requested = [] { return StopSignal() != 0; },
+                             .EndNow =
+                                 [&] {
+                                     batch.NoteStop();
+                                     EndAtOnce(batch.Finish());
+                                 }};
+    if (RunInOrder<TPrepared>(command.Files.size(), jobs, prepare, take,
+                              TReplacementGroup::MostFiles, stopping)) {
+        batch.NoteStop();
+    }
     return batch.Finish();
 }
 

@@ -81,6 +81,8 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
         .ToEncoding = command.ToEncoding,
         .FromEncoding = command.InputEncoding,
         .Replace = command.Replace,
+        // An existing OUTPUT of INPUT OUTPUT is replaced whole where it can be, old or new.
+        .ReplaceExistingWhole = task.OutputGiven,
         // INPUT OUTPUT writes its OUTPUT whole too when it writes another encoding, from any input.
         .AnyInput = task.Single,
         // Only the batches leave files alone for their bytes; INPUT OUTPUT converts what it is
@@ -90,7 +92,9 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
         // An output of --auto that the user agreed to replace is replaced, its other names
         // keeping their text, as a new file of that name would leave them.
         .Rules = {.HardLinks = command.AssumeYes || task.OutputTo == TOutputTo::NewNamedFile,
-                  .WriteProtected = command.Force},
+                  .WriteProtected = command.Force,
+                  // --auto derived the name; INPUT OUTPUT's user chose it.
+                  .DerivedName = task.OutputTo == TOutputTo::NewNamedFile && !task.Single},
         // Often run as root over other users' folders: another user's link never leads a read
         // or a write, in any mode.
         .Links = TLinkTrust::OwnAndSystem,

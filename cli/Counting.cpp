@@ -1,10 +1,13 @@
 #include "cli/Counting.h"
 
+#include <variant>
+
 #include "cli/Actions.h"
 #include "cli/Conversion.h"
 #include "cli/Messages.h"
 #include "core/actions/InputFileCheck.h"
 #include "core/file/FileErrors.h"
+#include "core/replace/OutputFile.h"
 
 namespace kalvento::cli {
 
@@ -29,6 +32,22 @@ TCountSettings CountSettings(const TCommandLine& command, bool describe,
 
 }  // namespace
 
+std::string AnotherUsersLinkText() {
+    return _(
+        "leads through a symbolic link of another user, which is not followed; left as it "
+        "was");
+}
+
+std::optional<TFileDescriptor> OpenForAQuery(const TFileArgument& file, const std::string& prefix) {
+    std::variant<TFileDescriptor, TLeftAlone> opened = ConcerningFile(
+        TFileRole::Input, [&] { return OpenInputFile(file.Name, TLinkTrust::OwnAndSystem); });
+    if (std::holds_alternative<TLeftAlone>(opened)) {
+        Tell(prefix, AnotherUsersLinkText());
+        return std::nullopt;
+    }
+    return std::get<TFileDescriptor>(std::move(opened));
+}
+
 bool LeftAloneForItsBytes(TLeftAlone reason) noexcept {
     return reason == TLeftAlone::NulBytes || reason == TLeftAlone::Utf16 ||
            reason == TLeftAlone::Utf32 || reason == TLeftAlone::DataAfterEndMark ||
@@ -52,13 +71,17 @@ TCounted CountFile(const TCommandLine& command, const TFileArgument& file,
                 return {.Skipped = true};
             }
             if (found.LeftAlone) {
-                Tell(prefix, _("leads through a symbolic link of another user, which is not "
-                               "followed; left as it was"));
+                Tell(prefix, AnotherUsersLinkText());
                 return {.Status = Refused};
             }
             return {found.Counts, Done};
         }
-        return {CountLineBreaks(file.Name, CountSettings(command, describe, report)), Done};
+        std::optional<TFileDescriptor> opened = OpenForAQuery(file, prefix);
+        if (!opened) {
+            return {.Status = Refused};
+        }
+        return {CountOpenedFile(std::move(*opened), CountSettings(command, describe, report)),
+                Done};
     } catch (const EInOutError& failure) {
         Tell(prefix, FileErrorMessage(failure));
         return {std::nullopt, FileError};

@@ -6,6 +6,7 @@
 #include "cli/Actions.h"
 #include "cli/CommandLine.h"
 #include "core/actions/FileInfo.h"
+#include "core/file/FileDescriptor.h"
 
 namespace kalvento::cli {
 
@@ -19,6 +20,14 @@ struct TCounted {
 // Whether a reason to leave a file alone lies in its bytes: what a file found by --recursive is
 // skipped for quietly (a tree full of images is no error).
 bool LeftAloneForItsBytes(TLeftAlone reason) noexcept;
+
+// What a query says of a FILE that leads through another user's symbolic link, as the
+// conversions say it: the link is not followed, and the FILE is refused.
+std::string AnotherUsersLinkText();
+
+// A named FILE opened for a query through this user's and root's links alone, as a conversion
+// opens it; none where it leads through another user's link, which is told. Raises EInOutError.
+std::optional<TFileDescriptor> OpenForAQuery(const TFileArgument& file, const std::string& prefix);
 
 // Where --check -v wants its lines placed: how many of each kind, and the limit of
 // max_line_length (0: none).

@@ -100,6 +100,19 @@ int TellLeftAlone(const TConversionTask& task, const TRunOutcome& outcome) {
                                     output.c_str());
             status = FileError;
             break;
+        case TLeftAlone::RightsChangedDuringTheRun:
+            text = inPlace ? std::string(_("its owner, group or permissions changed during the "
+                                           "conversion; left as it was"))
+                           : Format(_("the owner, group or permissions of a file changed during "
+                                      "the conversion; %s is left as it was"),
+                                    output.c_str());
+            status = FileError;
+            break;
+        case TLeftAlone::AnotherUsersOutput:
+            text = Format(_("%s belongs to another user, and this folder lets only its owner "
+                            "replace it; it is left as it was"),
+                          output.c_str());
+            break;
         case TLeftAlone::RightsCannotBeKept:
             text = inPlace ? std::string(_("its extended attributes or ACL cannot be given to a "
                                            "new file; left as it was"))

@@ -3,12 +3,14 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,16 +34,38 @@ void LetSignalsThrough(const sigset_t& before) noexcept;
 // (descriptors, room), and are dropped unsaid and undone.
 enum class TNext { Go, Stop, OneByOne };
 
+// Whether a run of that many files on that many jobs works ahead of its takes, on threads of its
+// own; else each work runs on the calling thread just before its take.
+inline bool RunsAhead(std::size_t count, int jobs) noexcept {
+    return jobs > 1 && count > 1;
+}
+
+// How a run in order hears of a stop, where it may be stopped: Requested is asked while the
+// calling thread waits for a result. Workers have a moment to end on their own; where one does
+// not (blocked in an open on a slow file system, which no signal ends), EndNow ends the program
+// from within the run, never returning, so that nothing the workers use goes away under them.
+struct TStopping {
+    std::function<bool()> Requested = {};
+    std::function<void()> EndNow = {};
+};
+
+// How long the calling thread waits between two looks at the stop, and how long workers have to
+// end once it came: together well within the second a stop may take.
+inline constexpr std::chrono::milliseconds StopLookInterval{20};
+inline constexpr std::chrono::milliseconds WorkersEndWithin{500};
+
 // Runs work(i) for every i from 0 to count - 1, and hands each result with what it wrote to
 // take(i, result, record) on the calling thread, in the order of i, until take says stop.
 // On one job, each work runs on the calling thread just before its take, writing as it goes;
-// on more, the works run on that many threads, never more than `ahead` past the take (each
-// result may hold files open), each with its output kept for take to replay (or drop).
+// on more, the works run on that many threads (fewer where the system gives fewer, none: one by
+// one), never more than `ahead` past the take (each result may hold files open), each with its
+// output kept for take to replay (or drop). True when a stop ended the run before every result
+// was taken.
 template <class TResult>
-void RunInOrder(
+bool RunInOrder(
     std::size_t count, int jobs, const std::function<TResult(std::size_t)>& work,
     const std::function<TNext(std::size_t, TResult&, const TOutputCapture::TRecord&)>& take,
-    std::size_t ahead = 256) {
+    std::size_t ahead = 256, const TStopping& stopping = {}) {
     // From `first` on, each work on the calling thread just before its take.
     const auto oneByOne = [&](std::size_t first) {
         for (std::size_t i = first; i < count; ++i) {
@@ -51,9 +75,9 @@ void RunInOrder(
             }
         }
     };
-    if (jobs <= 1 || count <= 1) {
+    if (!RunsAhead(count, jobs)) {
         oneByOne(0);
-        return;
+        return false;
     }
     struct TSlot {
         std::optional<TResult> Result;
@@ -69,12 +93,23 @@ void RunInOrder(
     std::mutex mutex;
     std::condition_variable resultReady;  // the calling thread waits on it
     std::condition_variable roomFree;     // the workers do
+    std::condition_variable workerEnded;  // the calling thread, once it has told them to quit
     std::size_t next = 0;
     std::size_t taken = 0;
     std::size_t awaited = 0;  // the slot the calling thread waits for
     bool takerAsleep = false;
     std::size_t workersAsleep = 0;
+    std::size_t workersRunning = 0;
     bool quit = false;
+    const auto stopRequested = [&] { return stopping.Requested && stopping.Requested(); };
+    // Whether the moment the workers have to end since the stop came is over (on this thread).
+    std::optional<std::chrono::steady_clock::time_point> endBy;
+    const auto pastTheMoment = [&] {
+        if (!endBy && stopRequested()) {
+            endBy = std::chrono::steady_clock::now() + WorkersEndWithin;
+        }
+        return endBy && std::chrono::steady_clock::now() >= *endBy;
+    };
     const auto worker = [&] {
         std::vector<TSlot> done;
         for (;;) {
@@ -86,6 +121,11 @@ void RunInOrder(
                 roomFree.wait(lock, [&] { return quit || next >= count || next < taken + ahead; });
                 --workersAsleep;
                 if (quit || next >= count) {
+                    --workersRunning;
+                    workerEnded.notify_all();
+                    if (takerAsleep) {
+                        resultReady.notify_one();
+                    }
                     return;
                 }
                 first = next;
@@ -95,14 +135,17 @@ void RunInOrder(
             done.clear();
             for (std::size_t i = first; i < last; ++i) {
                 TSlot slot;
-                TOutputCapture capture;
-                try {
-                    slot.Result.emplace(work(i));
-                } catch (...) {
-                    slot.Failure = std::current_exception();
+                // Once stopped, the rest of the chunk is nobody's to take.
+                if (!stopRequested()) {
+                    TOutputCapture capture;
+                    try {
+                        slot.Result.emplace(work(i));
+                    } catch (...) {
+                        slot.Failure = std::current_exception();
+                    }
+                    slot.Record = capture.Take();
+                    slot.Done = true;
                 }
-                slot.Record = capture.Take();
-                slot.Done = true;
                 done.push_back(std::move(slot));
             }
             bool wake = false;
@@ -119,29 +162,42 @@ void RunInOrder(
         }
     };
     std::vector<std::thread> threads;
+    // The workers are told to quit and waited for; once a stop came, for a moment only.
     const auto stop = [&] {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            quit = true;
-        }
+        std::unique_lock<std::mutex> lock(mutex);
+        quit = true;
         roomFree.notify_all();
+        while (workersRunning > 0) {
+            workerEnded.wait_for(lock, StopLookInterval);
+            if (workersRunning > 0 && stopping.EndNow && pastTheMoment()) {
+                lock.unlock();
+                stopping.EndNow();
+            }
+        }
+        lock.unlock();
         for (std::thread& thread : threads) {
             thread.join();
         }
         threads.clear();
     };
-    // The threads start with every signal held back, before a signal can reach them.
+    // The threads start with every signal held back, before a signal can reach them. Where the
+    // system gives no more threads (ulimit -u, a container's pids.max), the run goes on with those
+    // it has.
     const sigset_t before = HoldSignalsOnThisThread();
-    try {
-        for (int j = 0; j < jobs && static_cast<std::size_t>(j) < count; ++j) {
+    for (int j = 0; j < jobs && static_cast<std::size_t>(j) < count; ++j) {
+        try {
+            const std::lock_guard<std::mutex> lock(mutex);
             threads.emplace_back(worker);
+            ++workersRunning;
+        } catch (const std::system_error&) {
+            break;
         }
-    } catch (...) {
-        LetSignalsThrough(before);
-        stop();
-        throw;
     }
     LetSignalsThrough(before);
+    if (threads.empty()) {
+        oneByOne(0);
+        return false;
+    }
     try {
         for (std::size_t i = 0; i < count; ++i) {
             TSlot slot;
@@ -150,8 +206,17 @@ void RunInOrder(
                 std::unique_lock<std::mutex> lock(mutex);
                 awaited = i;
                 takerAsleep = true;
-                resultReady.wait(lock, [&] { return slots[i].Done; });
+                // A stop is looked for between waits: a worker may be blocked where no signal
+                // reaches it, and this thread is the one that ends the run.
+                const auto ready = [&] { return slots[i].Done || workersRunning == 0; };
+                while (!resultReady.wait_for(lock, StopLookInterval, ready) && !pastTheMoment()) {
+                }
                 takerAsleep = false;
+                if (!slots[i].Done) {
+                    lock.unlock();
+                    stop();
+                    return true;
+                }
                 slot = std::move(slots[i]);
                 slots[i] = TSlot{};
                 taken = i + 1;
@@ -173,7 +238,7 @@ void RunInOrder(
                 slot = TSlot{};
                 slots.clear();  // what was done ahead gives back what it holds
                 oneByOne(i);
-                return;
+                return false;
             }
         }
     } catch (...) {
@@ -181,6 +246,7 @@ void RunInOrder(
         throw;
     }
     stop();
+    return false;
 }
 
 // A query of every file of the command, -j of them at once, each file's output replayed in the

@@ -1,7 +1,11 @@
 #include "cli/StopSignals.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <iostream>
 
 namespace kalvento::cli {
 
@@ -40,6 +44,16 @@ int StopSignal() noexcept {
 int StoppedStatus() noexcept {
     const int signal = ReceivedSignal.load();
     return 128 + (signal != 0 ? signal : SIGINT);
+}
+
+void EndAtOnce(int status) noexcept {
+    try {
+        std::cout.flush();
+        std::cerr.flush();
+    } catch (...) {  // what could not be written is lost with the program
+    }
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 }  // namespace kalvento::cli

@@ -12,4 +12,8 @@ int StopSignal() noexcept;
 // The exit status of a run that a signal stopped: 128 + its number (130 for Ctrl-C).
 int StoppedStatus() noexcept;
 
+// Ends the program at once with the status, what it wrote on its standard streams written out:
+// for a stop that finds a worker blocked where no signal reaches it, which nothing may wait for.
+[[noreturn]] void EndAtOnce(int status) noexcept;
+
 }  // namespace kalvento::cli

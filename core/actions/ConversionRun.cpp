@@ -42,6 +42,8 @@ struct TCheckedRun {
     // A named output, found where it was checked and asked about; none where its folder could
     // not be reached then, which the open tells as it always has.
     std::optional<TOutputFile> Output = {};
+    // That output exists and is replaced whole, by a new file that takes its name once complete.
+    bool ReplacedWhole = false;
 };
 
 // The checks before anything changes, in their order: the outcome when the run ends here. A check
@@ -191,8 +193,8 @@ std::optional<TLeftAlone> OpenOutput(TTextFileWriter& writer, const TTextFileRea
                     return run.Output->Refusal();
                 }
             }
-            std::variant<TFileDescriptor, TLeftAlone> opened =
-                ConcerningFile(TFileRole::Output, [&] { return run.Output->Open(input); });
+            std::variant<TFileDescriptor, TLeftAlone> opened = ConcerningFile(
+                TFileRole::Output, [&] { return run.Output->Open(input, settings.Preserve); });
             if (const TLeftAlone* refusal = std::get_if<TLeftAlone>(&opened)) {
                 return *refusal;
             }
@@ -634,7 +636,8 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
                                                .InputFile = reader.Descriptor(),
                                                .Preserve = settings.Preserve,
                                                .Group = settings.Group,
-                                               .GroupTag = settings.GroupTag},
+                                               .GroupTag = settings.GroupTag,
+                                               .Durable = !run.ReplacedWhole},
                                               [&] { return host.StopRequested(); });
     outcome.PreserveError = placement.PreserveError;
     switch (placement.End) {
@@ -652,14 +655,53 @@ TRunOutcome CopyFile(TConversionHost& host, TCheckedRun& run, TFileDescriptor op
     return outcome;
 }
 
-TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& settings) {
-    std::variant<TRunOutcome, TCheckedRun> checked = CheckNames(host, settings);
+// An existing named output that a new file can replace as it is, with its own owner, group and
+// rights: a plain file with no other name, in a folder that takes a new file, that this user may
+// replace and that no other program holds open for writing. The replacement, or none, where the
+// output is written into as it is named.
+std::unique_ptr<TFileReplacement> WholeReplacementOf(const TCheckedRun& run) {
+    if (!run.Output || !run.Output->Exists()) {
+        return nullptr;
+    }
+    std::unique_ptr<TFileReplacement> replacement;
+    try {
+        replacement = std::make_unique<TFileReplacement>(
+            run.OutputName, TFileReplacement::TTarget::Output, TReplacementRules{});
+    } catch (const EInOutError&) {
+        return nullptr;  // a folder that takes no new file: written into, as cp writes
+    }
+    const std::optional<struct stat>& asked = run.Output->Found();
+    // Only a plain file is opened to be replaced: a device is never opened but to be written.
+    if (!asked || !S_ISREG(asked->st_mode) || asked->st_nlink != 1) {
+        return nullptr;
+    }
+    if (replacement->Refusal() || !replacement->CanGiveItsRights() || !asked ||
+        asked->st_dev != replacement->Original().st_dev ||
+        asked->st_ino != replacement->Original().st_ino) {
+        return nullptr;
+    }
+    return replacement;
+}
+
+TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& asGiven) {
+    std::variant<TRunOutcome, TCheckedRun> checked = CheckNames(host, asGiven);
     if (const TRunOutcome* refused = std::get_if<TRunOutcome>(&checked)) {
         return *refused;
     }
     TCheckedRun& run = std::get<TCheckedRun>(checked);
-    if (settings.AfterTheChecks) {
-        settings.AfterTheChecks();
+    if (asGiven.AfterTheChecks) {
+        asGiven.AfterTheChecks();
+    }
+    // An existing output that the user named, replaced whole where it can be, as --auto's is.
+    std::unique_ptr<TFileReplacement> replacement;
+    TConversionSettings settings = asGiven;
+    if (settings.Output == TOutputTo::NamedFile && settings.ReplaceExistingWhole) {
+        replacement = WholeReplacementOf(run);
+        if (replacement) {
+            settings.Output = TOutputTo::NewNamedFile;
+            settings.AnyInput = true;
+            run.ReplacedWhole = true;
+        }
     }
     // An input that is not replaced, reached by its name's trusted links alone: for a new whole
     // output (which only a plain file gets), and wherever the caller trusts no other links.
@@ -680,8 +722,7 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
         }
     }
     // The file that a whole-file output replaces, and what its rules say, before anything shows.
-    std::unique_ptr<TFileReplacement> replacement;
-    if (WritesWholeFile(settings.Output)) {
+    if (WritesWholeFile(settings.Output) && !replacement) {
         const bool inPlace = settings.Output == TOutputTo::ReplacedInput;
         const TFileRole role = inPlace ? TFileRole::Input : TFileRole::Output;
         replacement = ConcerningFile(role, [&] {
@@ -693,12 +734,12 @@ TRunOutcome ConvertAndReport(TConversionHost& host, const TConversionSettings& s
         if (const std::optional<TLeftAlone> refusal = replacement->Refusal()) {
             return TRunOutcome::Left(*refusal, replacement->Links(), role);
         }
-        // What a killed run left in this folder goes, once a run.
-        if (settings.Group != nullptr) {
-            settings.Group->ClearLeftoversIn(replacement->Folder());
-        } else {
-            ClearLeftovers(replacement->Folder());
-        }
+    }
+    // What a killed run left in this folder goes, once a run.
+    if (replacement && settings.Group != nullptr) {
+        settings.Group->ClearLeftoversIn(replacement->Folder());
+    } else if (replacement) {
+        ClearLeftovers(replacement->Folder());
     }
     host.SetRunning(true);
     const TLineBreakStyle style = host.GetOutputStyle();

@@ -66,6 +66,12 @@ struct TConversionSettings {
     std::optional<TCharacterSet> ToEncoding = {};
     std::optional<TTextEncoding> FromEncoding = {};
     bool Replace = false;
+    // A named output (NamedFile) that exists already takes the conversion whole, in a new file
+    // with its owner, group and rights that takes its name once complete, so that a full disk, a
+    // size limit, a stop or a failure leave it as it was: where it is a plain file with no other
+    // name that this user may replace so. Any other (a device, a FIFO, a file with hard links,
+    // one whose owner a new file could not keep) is written into, as cp writes it.
+    bool ReplaceExistingWhole = false;
     // A new named output (NewNamedFile) may be made from any input, a pipe or standard input too,
     // not only from a plain file, as --auto makes them.
     bool AnyInput = false;

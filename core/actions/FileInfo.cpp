@@ -205,6 +205,16 @@ TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& se
     return CountOpenFile(opened.File.Get(), !opened.Identity.HoldsItsData(), settings);
 }
 
+TLineBreakCounts CountOpenedFile(TFileDescriptor file, const TCountSettings& settings) {
+    const TOpenedFile opened = ConcerningFile(
+        TFileRole::Input, [&] { return LockOpened(std::move(file), TFileLock::Shared); });
+    if (settings.ToEncoding) {
+        return CountTranscoded(opened.File.Get(), !opened.Identity.HoldsItsData(),
+                               opened.Identity.Kind() == TFileIdentity::TKind::Plain, settings);
+    }
+    return CountOpenFile(opened.File.Get(), !opened.Identity.HoldsItsData(), settings);
+}
+
 TFoundFileCounts CountFoundFile(std::string_view name, const TCountSettings& settings) {
     std::variant<TFileDescriptor, TLeftAlone> opened = ConcerningFile(
         TFileRole::Input, [&] { return OpenInputFile(name, TLinkTrust::OwnAndSystem); });

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/convert/LineBreakCounts.h"
+#include "core/file/FileDescriptor.h"
 #include "core/replace/LeftAlone.h"
 #include "core/text/CharacterRules.h"
 #include "core/text/FoldWidth.h"
@@ -35,6 +36,9 @@ struct TCountSettings {
 // socket is waited on until its writer ends it, as a conversion waits. Raises EInOutError.
 TLineBreakCounts CountLineBreaks(std::string_view name, const TCountSettings& settings);
 TLineBreakCounts CountStandardInputLineBreaks(const TCountSettings& settings);
+
+// The same of a named file opened already, reached by the links the caller trusts.
+TLineBreakCounts CountOpenedFile(TFileDescriptor file, const TCountSettings& settings);
 
 // The counts of a file found in a folder, reached by the links of this user and of root alone
 // and counted only where it is a plain file that a conversion in place would not leave alone

@@ -71,6 +71,15 @@ TAnalysisOutcome AnalyseInputFile(std::string_view inputName, const TLeadByteSet
     return {std::nullopt, VerdictOf(inputName, leadBytes)};
 }
 
+std::optional<TLineBreakStyle> AnalyseOpenedFile(TFileDescriptor file,
+                                                 const TLeadByteSet& leadBytes) {
+    TTextFileReader reader;
+    reader.OpenDescriptor(std::move(file));
+    const std::string sample = ReadAnalysisSample(reader);
+    reader.CloseReader();
+    return DetectLineBreakStyle(sample, leadBytes);
+}
+
 TAnalysisOutcome AnalyseStandardInput(const TLeadByteSet& leadBytes) {
     TTextFileReader reader;
     reader.OpenStandardInput();

@@ -7,6 +7,7 @@
 
 #include "core/actions/ActionOutcome.h"
 #include "core/actions/ConversionHost.h"
+#include "core/file/FileDescriptor.h"
 #include "core/file/TextFileReader.h"
 #include "core/text/LeadByteSet.h"
 #include "core/text/LineBreakStyle.h"
@@ -30,6 +31,11 @@ std::string ReadAnalysisSample(TTextFileReader& reader);
 // returns the refusal or the verdict. Changes nothing. A file failure is not caught here.
 TAnalysisOutcome AnalyseInputFile(std::string_view inputName,
                                   const TLeadByteSet& leadBytes = SystemLeadByteSet());
+
+// The verdict of a named file opened already (reached by the links the caller trusts), from its
+// first 83 bytes. A file failure is not caught here.
+std::optional<TLineBreakStyle> AnalyseOpenedFile(
+    TFileDescriptor file, const TLeadByteSet& leadBytes = SystemLeadByteSet());
 
 // The same of what standard input holds first (kalvento-cli's "-"), as this process holds it.
 TAnalysisOutcome AnalyseStandardInput(const TLeadByteSet& leadBytes = SystemLeadByteSet());

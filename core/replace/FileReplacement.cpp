@@ -42,6 +42,16 @@ bool SameWrite(const struct stat& one, const struct stat& other) noexcept {
            one.st_mtim.tv_nsec == other.st_mtim.tv_nsec;
 }
 
+bool SameRights(const struct stat& one, const struct stat& other) noexcept {
+    return one.st_uid == other.st_uid && one.st_gid == other.st_gid &&
+           (one.st_mode & 07777) == (other.st_mode & 07777);
+}
+
+bool SameChangeTime(const struct stat& one, const struct stat& other) noexcept {
+    return one.st_ctim.tv_sec == other.st_ctim.tv_sec &&
+           one.st_ctim.tv_nsec == other.st_ctim.tv_nsec;
+}
+
 // Where the file system cannot exchange two names (FUSE, NFS), the new file is renamed over.
 bool Exchange(int folder, const std::string& one, const std::string& other) {
     if (::renameat2(folder, one.c_str(), folder, other.c_str(), RENAME_EXCHANGE) == 0) {
@@ -122,6 +132,12 @@ void TFileReplacement::RefuseByRules(const TReplacementRules& rules) {
     } else if (!rules.WriteProtected &&
                !MayWrite(FEntry.Folder.Get(), FEntry.Name.c_str(), FOriginal)) {
         FRefusal = TLeftAlone::WriteProtected;
+    } else if (FRole == TFileRole::Output && rules.DerivedName && FOriginal.st_uid != ::geteuid()) {
+        if (MayReplace(FEntry.Folder.Get(), FOriginal)) {
+            FAsNew = true;
+        } else {
+            FRefusal = TLeftAlone::AnotherUsersOutput;
+        }
     } else if (!MayKeepOwner(FOriginal)) {
         FRefusal = TLeftAlone::OwnerCannotBeKept;
     }
@@ -162,9 +178,21 @@ TFileDescriptor TFileReplacement::OpenInput() const {
     return input;
 }
 
-std::optional<TLeftAlone> TFileReplacement::Keep(TFileDescriptor file, const struct stat* input) {
+std::optional<TLeftAlone> TFileReplacement::Keep(TFileDescriptor file, const struct stat* input,
+                                                 int inputFile, bool preserve) {
     FNewFile = std::move(file);
-    if (!FReplaces) {
+    if (!FReplaces || FAsNew) {
+        if (input != nullptr && inputFile >= 0) {
+            FInput = TFileDescriptor(::fcntl(inputFile, F_DUPFD_CLOEXEC, 0));
+            if (!FInput.IsOpen()) {
+                Raise(errno);
+            }
+            FInputState = *input;
+        }
+        // -p gives the input's ACL before its bits, next: until then the file stays 0600.
+        if (preserve && input != nullptr && S_ISREG(input->st_mode)) {
+            return std::nullopt;
+        }
         // Before the name appears: nobody can ever read the output who could not read the input.
         if (::fchmod(FNewFile.Get(), NewFileMode(input)) != 0) {
             Raise(errno);
@@ -193,6 +221,34 @@ bool TFileReplacement::IsTheOriginal(const std::optional<struct stat>& found) co
         return false;
     }
     return FLeased ? SameFile(FOriginal, *found) : SameFileState(FOriginal, *found);
+}
+
+std::optional<TLeftAlone> TFileReplacement::RightsNoLongerHold(const struct stat& found) const {
+    if (FInput.IsOpen()) {
+        struct stat now {};
+        if (::fstat(FInput.Get(), &now) != 0 || !SameRights(now, FInputState)) {
+            return TLeftAlone::RightsChangedDuringTheRun;  // the input's bits are narrower now
+        }
+    }
+    if (!FReplaces || FAsNew) {
+        return std::nullopt;
+    }
+    if (!SameRights(found, FOriginal)) {
+        return TLeftAlone::RightsChangedDuringTheRun;
+    }
+    // Its ACL, its attributes or its names changed, which the new file was given as they were.
+    if (!SameChangeTime(found, FOriginal)) {
+        return TLeftAlone::ChangedDuringTheRun;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<dev_t, ino_t>> TFileReplacement::NewFileIdentity() const noexcept {
+    struct stat info {};
+    if (::fstat(FNewFile.Get(), &info) != 0) {
+        return std::nullopt;
+    }
+    return std::pair(info.st_dev, info.st_ino);
 }
 
 bool TFileReplacement::CommitNewName() {
@@ -242,9 +298,12 @@ bool TFileReplacement::CommitNewName() {
     return true;
 }
 
-bool TFileReplacement::Commit(const std::function<void()>& beforeTheExchange) {
+std::optional<TLeftAlone> TFileReplacement::Commit(const std::function<void()>& beforeTheExchange) {
     if (!FReplaces) {
-        return CommitNewName();
+        if (const std::optional<TLeftAlone> reason = RightsNoLongerHold({})) {
+            return reason;
+        }
+        return CommitNewName() ? std::nullopt : std::optional(TLeftAlone::ChangedDuringTheRun);
     }
     const int folder = FEntry.Folder.Get();
     if (FNamedTemp.empty()) {
@@ -254,8 +313,15 @@ bool TFileReplacement::Commit(const std::function<void()>& beforeTheExchange) {
             Raise(errno);
         }
     }
-    if (!IsTheOriginal(FEntry.Look())) {
-        return false;  // the destructor takes the new file's name away again
+    // The destructor takes the new file's name away again where it does not go in.
+    const std::optional<struct stat> found = FEntry.Look();
+    if (found && SameFile(FOriginal, *found)) {
+        if (const std::optional<TLeftAlone> reason = RightsNoLongerHold(*found)) {
+            return reason;
+        }
+    }
+    if (!IsTheOriginal(found)) {
+        return TLeftAlone::ChangedDuringTheRun;
     }
     if (beforeTheExchange) {
         beforeTheExchange();
@@ -265,7 +331,7 @@ bool TFileReplacement::Commit(const std::function<void()>& beforeTheExchange) {
             Raise(errno);
         }
         FCommitted = true;
-        return true;
+        return std::nullopt;
     }
     // What came out must be the file that was read: an editor's save that landed in the last
     // moment goes back where it was, and the conversion is left. Without a lease, its size and
@@ -280,11 +346,11 @@ bool TFileReplacement::Commit(const std::function<void()>& beforeTheExchange) {
             FCommitted = true;  // the hidden name now holds another's file: it must stay
             Raise(errno);
         }
-        return false;
+        return TLeftAlone::ChangedDuringTheRun;
     }
     FCommitted = true;
     ::unlinkat(folder, FNamedTemp.c_str(), 0);  // the old file's last name
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace kalvento

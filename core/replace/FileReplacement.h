@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/file/FileDescriptor.h"
 #include "core/file/FileErrors.h"
@@ -18,6 +19,10 @@ namespace kalvento {
 struct TReplacementRules {
     bool HardLinks = false;       // a file with other names is replaced all the same (--yes)
     bool WriteProtected = false;  // a file this user could not write is replaced all the same
+    // An output whose name was derived, never chosen (--auto): another user's file there never
+    // passes its rights on, or that user would be handed the text. It is replaced by a new file
+    // of this user's with the input's rights, where this user may replace it; refused elsewhere.
+    bool DerivedName = false;
 };
 
 // A new file that takes a name only once it is complete, in the folder where the name was found.
@@ -49,6 +54,10 @@ public:
     // The names of the file that is replaced, where it has several.
     long Links() const noexcept { return static_cast<long>(FOriginal.st_nlink); }
 
+    // Whether the new file can be given every right of the file it replaces: that file could be
+    // opened to read them (a file this user may only write cannot).
+    bool CanGiveItsRights() const noexcept { return !FReplaces || FOldFile.IsOpen(); }
+
     // Whether a file has the name and is replaced, and what it was when the replacement began.
     bool Replaces() const noexcept { return FReplaces; }
     const struct stat& Original() const noexcept { return FOriginal; }
@@ -61,9 +70,11 @@ public:
 
     // Takes the new file back, complete, and gives it the rights of the file it replaces: owner,
     // group, permission bits, extended attributes and ACL; a new output takes the bits of the
-    // input it was made from (`input`, none for a stream), never wider. A file left alone for it
-    // says why.
-    std::optional<TLeftAlone> Keep(TFileDescriptor file, const struct stat* input);
+    // input it was made from (`input`, open as `inputFile`; none for a stream), never wider, or
+    // none yet where -p gives the input's rights next (`preserve`). A file left alone for it
+    // says why. The rights so given are looked at again when the new file takes its place.
+    std::optional<TLeftAlone> Keep(TFileDescriptor file, const struct stat* input, int inputFile,
+                                   bool preserve = false);
 
     // Whether someone opened the replaced file for writing since the replacement began, as far
     // as the system tells (a lease broken); false where no lease could be had.
@@ -74,18 +85,26 @@ public:
     TFileRole Role() const noexcept { return FRole; }
     int Folder() const noexcept { return FEntry.Folder.Get(); }
 
-    // Puts the new file in place. False, with every file as it was, when the name no longer holds
-    // the file it held when the replacement began (or, for a new output, when something has taken
-    // the name since). The caller has made the new file durable and holds signals back. Raises
-    // EInOutError, leaving every file as it was, when the system refuses. beforeTheExchange
-    // runs between the last look at the name and the exchange: where tests land a save there.
-    bool Commit(const std::function<void()>& beforeTheExchange = {});
+    // Puts the new file in place. Why not, with every file as it was, when the name no longer
+    // holds the file it held when the replacement began, unchanged (or, for a new output, when
+    // something has taken the name since): ChangedDuringTheRun; or when the rights the new file
+    // was given are no longer those of the file they came from (an administrator who locked the
+    // file, or the input, down meanwhile): RightsChangedDuringTheRun. The caller has made the new
+    // file durable and holds signals back. Raises EInOutError, leaving every file as it was, when
+    // the system refuses. beforeTheExchange runs between the last look at the name and the
+    // exchange: where tests land a save there.
+    std::optional<TLeftAlone> Commit(const std::function<void()>& beforeTheExchange = {});
+
+    // The file that has the name once Commit put it there: the new file.
+    std::optional<std::pair<dev_t, ino_t>> NewFileIdentity() const noexcept;
 
 private:
     void RefuseByRules(const TReplacementRules& rules);
     void MakeNewFile();
     bool CommitNewName();
     bool IsTheOriginal(const std::optional<struct stat>& found) const;
+    // Why the new file may not take the place now, as far as the rights it was given tell.
+    std::optional<TLeftAlone> RightsNoLongerHold(const struct stat& found) const;
 
     TFolderEntry FEntry;
     TFileRole FRole;
@@ -93,7 +112,11 @@ private:
     struct stat FOriginal {};  // that file, when the replacement began
     TFileDescriptor FOldFile;  // and open, for reading or for its attributes
     bool FLeased = false;      // a read lease on it is held
+    bool FAsNew = false;       // the file it replaces passes on no rights: another user's output
     TFileDescriptor FNewFile;
+    // The input whose bits a new output took, and what they were: looked at again at the commit.
+    TFileDescriptor FInput;
+    struct stat FInputState {};
     std::string FNamedTemp;  // the new file's name, where it needs one before Commit
     std::optional<TLeftAlone> FRefusal;
     bool FCommitted = false;

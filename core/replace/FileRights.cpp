@@ -200,4 +200,17 @@ bool MayKeepOwner(const struct stat& info) {
     return ::geteuid() == info.st_uid && InGroup(info.st_gid);
 }
 
+bool MayReplace(int folder, const struct stat& info) noexcept {
+    const uid_t user = ::geteuid();
+    if (user == 0) {
+        return true;
+    }
+    struct stat folderInfo {};
+    if (::fstat(folder, &folderInfo) != 0 ||
+        ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    return (folderInfo.st_mode & S_ISVTX) == 0 || folderInfo.st_uid == user || info.st_uid == user;
+}
+
 }  // namespace kalvento

@@ -47,4 +47,9 @@ bool MayWrite(int folder, const char* name, const struct stat& info) noexcept;
 // Whether this user may give a new file the owner and the group of the file.
 bool MayKeepOwner(const struct stat& info);
 
+// Whether this user may replace the file in the folder by a file of its own, as rename over it
+// allows: the folder may be written, and where it is sticky (/tmp), only the owner of the file or
+// of the folder may; the superuser may everywhere.
+bool MayReplace(int folder, const struct stat& info) noexcept;
+
 }  // namespace kalvento

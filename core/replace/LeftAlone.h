@@ -19,6 +19,12 @@ enum class TLeftAlone {
     RightsCannotBeKept,   // its extended attributes or ACL cannot be given to the new file
     OpenForWriting,       // another program holds it open for writing (or mapped writable)
     NotConvertible,       // its text cannot be written in the other encoding without a loss
+    // The owner, group or bits the new file was given from a file (the one it replaces, or the
+    // input of a new output) are no longer that file's: changed during the run.
+    RightsChangedDuringTheRun,
+    // --auto's derived name holds another user's file, which this user may not replace (a
+    // folder where only the owner of a file may remove it).
+    AnotherUsersOutput,
 };
 
 }  // namespace kalvento

@@ -9,8 +9,10 @@ TPlacement PlaceNewFile(std::unique_ptr<TFileReplacement> replacement, TFileDesc
                         const TPlacementSettings& settings,
                         const std::function<bool()>& stopRequested) {
     TPlacement placement;
-    placement.LeftAlone = ConcerningFile(
-        replacement->Role(), [&] { return replacement->Keep(std::move(written), settings.Input); });
+    placement.LeftAlone = ConcerningFile(replacement->Role(), [&] {
+        return replacement->Keep(std::move(written), settings.Input, settings.InputFile,
+                                 settings.Preserve);
+    });
     if (placement.LeftAlone) {
         placement.End = TPlacement::TEnd::LeftAlone;
         return placement;
@@ -28,7 +30,7 @@ TPlacement PlaceNewFile(std::unique_ptr<TFileReplacement> replacement, TFileDesc
     }
     TReplacementGroup alone;
     alone.Add(std::move(replacement), 0);
-    const TReplacementGroup::TResult result = alone.Commit(stopRequested).front();
+    const TReplacementGroup::TResult result = alone.Commit(stopRequested, settings.Durable).front();
     switch (result.End) {
         case TReplacementGroup::TEnd::Committed:
             break;
@@ -37,7 +39,7 @@ TPlacement PlaceNewFile(std::unique_ptr<TFileReplacement> replacement, TFileDesc
             break;
         case TReplacementGroup::TEnd::Changed:
             placement.End = TPlacement::TEnd::LeftAlone;
-            placement.LeftAlone = TLeftAlone::ChangedDuringTheRun;
+            placement.LeftAlone = result.Changed;
             break;
         case TReplacementGroup::TEnd::Failed:
             throw *result.Failure;

@@ -30,6 +30,9 @@ struct TPlacementSettings {
     // Where it waits to take its place with others; none: now, unless stopRequested says so.
     TReplacementGroup* Group = nullptr;
     std::size_t GroupTag = 0;
+    // Made durable before it takes its place, so that a crash leaves the old file or the new;
+    // not for an output the user named, which a crash could cut as it always could.
+    bool Durable = true;
 };
 
 // Gives the written file the rights it is to have (those of the file it replaces, or for a new

@@ -41,7 +41,8 @@ TOutputFile::TOutputFile(std::string_view name, TLinkTrust links) {
     FFound = LookThrough(FEntry);
 }
 
-std::variant<TFileDescriptor, TLeftAlone> TOutputFile::Open(const struct stat* input) const {
+std::variant<TFileDescriptor, TLeftAlone> TOutputFile::Open(const struct stat* input,
+                                                            bool preserve) const {
     // Non-blocking only for the open itself, so that a FIFO without a partner cannot hang it.
     constexpr int Flags = O_WRONLY | O_NONBLOCK;
     if (!FFound) {
@@ -52,7 +53,9 @@ std::variant<TFileDescriptor, TLeftAlone> TOutputFile::Open(const struct stat* i
             }
             throw InOutErrorFromSystem(errno);
         }
-        if (::fchmod(file.Get(), NewFileMode(input)) != 0) {
+        // The bits of -p come after the input's ACL, which they would otherwise precede wider.
+        const bool rightsFollow = preserve && input != nullptr && S_ISREG(input->st_mode);
+        if (!rightsFollow && ::fchmod(file.Get(), NewFileMode(input)) != 0) {
             throw InOutErrorFromSystem(errno);
         }
         return file;

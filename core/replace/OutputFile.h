@@ -28,12 +28,15 @@ public:
 
     // Whether something that is no folder has the name: what the user is asked about.
     bool Exists() const noexcept { return FFound && !S_ISDIR(FFound->st_mode); }
+    const std::optional<struct stat>& Found() const noexcept { return FFound; }
 
     // Opens the file that was found, or creates the new one (mode 0600, then the input's bits
-    // less the umask, before a byte is written), for writing. ChangedDuringTheRun where the
+    // less the umask, before a byte is written; under -p, `preserve`, 0600 until the input's
+    // own rights are given, its ACL before its bits), for writing. ChangedDuringTheRun where the
     // name no longer holds what was found, or something has taken it. Raises EInOutError as the
     // system refuses (a folder, a FIFO without a reader).
-    std::variant<TFileDescriptor, TLeftAlone> Open(const struct stat* input) const;
+    std::variant<TFileDescriptor, TLeftAlone> Open(const struct stat* input,
+                                                   bool preserve = false) const;
 
 private:
     TFolderEntry FEntry;

@@ -45,10 +45,11 @@ std::size_t TReplacementGroup::DescriptorLimit() noexcept {
 }
 
 std::size_t TReplacementGroup::MostFilesFor(std::size_t descriptors) noexcept {
-    // Three for each waiting file (its folder, the old file, the new one), and room for the
-    // standard streams, the file being converted and the program's own.
+    // Up to four for each waiting file (its folder, the old file, the new one, the input whose
+    // rights a new output took), and room for the standard streams, the file being converted and
+    // the program's own.
     const std::size_t free = descriptors > 16 ? descriptors - 16 : 0;
-    return std::clamp<std::size_t>(free / 3, 1, MostFiles);
+    return std::clamp<std::size_t>(free / 4, 1, MostFiles);
 }
 
 void TReplacementGroup::Shrink() noexcept {
@@ -128,7 +129,7 @@ void TReplacementGroup::SyncFolders(const std::vector<TWaiting>& waiting) {
 }
 
 std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
-    const std::function<bool()>& stopRequested) {
+    const std::function<bool()>& stopRequested, bool durable) {
     const std::vector<TWaiting> waiting = std::exchange(FWaiting, {});
     FBytes = 0;
     std::vector<TResult> results;
@@ -140,7 +141,7 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
         }
         return results;
     };
-    if (const int error = Sync(waiting); error != 0) {
+    if (const int error = durable ? Sync(waiting) : 0; error != 0) {
         return endAll(TEnd::Failed, InOutErrorFromSystem(error));
     }
     {
@@ -154,8 +155,14 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
         for (const TWaiting& file : waiting) {
             TResult result{file.Tag};
             try {
-                result.End =
-                    file.Replacement->Commit(BeforeEachExchange) ? TEnd::Committed : TEnd::Changed;
+                if (const std::optional<TLeftAlone> reason =
+                        file.Replacement->Commit(BeforeEachExchange)) {
+                    result.End = TEnd::Changed;
+                    result.Changed = *reason;
+                } else {
+                    result.End = TEnd::Committed;
+                    result.Placed = file.Replacement->NewFileIdentity();
+                }
             } catch (const EInOutError& failure) {
                 result.End = TEnd::Failed;
                 result.Failure = failure.About(file.Replacement->Role());
@@ -164,7 +171,9 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
         }
     }
     // The new names last too, once their folders are on the disk.
-    SyncFolders(waiting);
+    if (durable) {
+        SyncFolders(waiting);
+    }
     return results;
 }
 

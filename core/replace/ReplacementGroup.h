@@ -11,6 +11,7 @@
 
 #include "core/file/FileErrors.h"
 #include "core/replace/FileReplacement.h"
+#include "core/replace/LeftAlone.h"
 
 namespace kalvento {
 
@@ -39,6 +40,9 @@ public:
         std::size_t Tag = 0;  // what the caller gave with the file
         TEnd End = TEnd::Committed;
         std::optional<EInOutError> Failure = {};
+        TLeftAlone Changed = TLeftAlone::ChangedDuringTheRun;  // why, where it is Changed
+        // The file that has the name now, where it was Committed.
+        std::optional<std::pair<dev_t, ino_t>> Placed = {};
     };
 
     // The group takes the replacement, its new file complete.
@@ -46,8 +50,8 @@ public:
 
     bool Empty() const noexcept { return FWaiting.empty(); }
     // Enough waits that a commit costs little against the files' own writing; fewer where the
-    // process may hold few descriptors (each waiting file holds three), or once the system ran
-    // short of descriptors or room.
+    // process may hold few descriptors (each waiting file holds up to four), or once the system
+    // ran short of descriptors or room.
     bool Full() const noexcept { return FWaiting.size() >= FMostFiles || FBytes >= MostBytes; }
 
     // The system ran short (EMFILE, ENOSPC, EDQUOT) while the group held files: later groups are
@@ -63,9 +67,11 @@ public:
     // on another thread joins the group that commits it.
     void TakeWaitingFrom(TReplacementGroup& other, std::size_t tag);
 
-    // Makes the new files durable and, unless stopRequested answers true once that is done, puts
-    // each in its place. Every file's end, in the order they came; the group is empty afterwards.
-    std::vector<TResult> Commit(const std::function<bool()>& stopRequested);
+    // Makes the new files durable (unless `durable` is false: a file whose place a crash may lose
+    // as it would lose a file written where it is named) and, unless stopRequested answers true
+    // once that is done, puts each in its place. Every file's end, in the order they came; the
+    // group is empty afterwards.
+    std::vector<TResult> Commit(const std::function<bool()>& stopRequested, bool durable = true);
 
     // Runs just before the files take their places, with signals held back: where tests change
     // the scene at the worst moment.

@@ -40,21 +40,41 @@ bool TRunInputs::Holds(std::string_view outputName) const {
     return among(output.Keys, FInputs.Keys) || among(output.Files, FInputs.Files);
 }
 
-bool TRunInputs::NamesAFileAgain(std::string_view name) {
-    const std::optional<std::pair<dev_t, ino_t>> file = FileNamed(name);
-    return file && NamedAgain(*file);  // nothing there yet: its own conversion tells why
-}
-
 std::optional<std::pair<dev_t, ino_t>> TRunInputs::FileNamed(std::string_view name) {
-    const TNames names = NamesOf(name);
-    if (names.Files.empty()) {
-        return std::nullopt;
+    try {
+        const TResolvedName resolved = ResolveName(name, TLinkTrust::OwnAndSystem);
+        if (const std::optional<struct stat> file = resolved.Entry.Look()) {
+            return std::pair(file->st_dev, file->st_ino);
+        }
+    } catch (const EInOutError&) {
+        // Its folder is missing, or the links go nowhere reachable: its own conversion tells why.
+    } catch (const EUntrustedLink&) {
+        // Refused by its conversion.
     }
-    return names.Files.front();
+    return std::nullopt;
 }
 
-bool TRunInputs::NamedAgain(const std::pair<dev_t, ino_t>& file) {
-    return !FNamed.insert(file).second;
+bool TFilesMet::MetEarlier(const TFile& file, std::size_t place) {
+    const std::lock_guard<std::mutex> held(FMutex);
+    const auto [found, added] = FFirst.emplace(file, place);
+    if (!added && place < found->second) {
+        found->second = place;  // met on another thread before an earlier name was
+    }
+    return found->second < place;
+}
+
+bool TFilesMet::IsFirst(const TFile& file, std::size_t place) const {
+    const std::lock_guard<std::mutex> held(FMutex);
+    const auto found = FFirst.find(file);
+    return found == FFirst.end() || found->second == place;
+}
+
+void TFilesMet::Replaced(const TFile& now, std::size_t place) {
+    const std::lock_guard<std::mutex> held(FMutex);
+    const auto [found, added] = FFirst.emplace(now, place);
+    if (!added && place < found->second) {
+        found->second = place;
+    }
 }
 
 }  // namespace kalvento

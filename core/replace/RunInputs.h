@@ -2,8 +2,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <map>
+#include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,14 +25,10 @@ public:
     // Whether the output name is, or leads to, one of the inputs.
     bool Holds(std::string_view outputName) const;
 
-    // Whether the name leads to a file that an earlier name of this run led to: the same file
-    // under another name (./a.txt, a link, a hard link), which is converted once. Notes it.
-    bool NamesAFileAgain(std::string_view name);
-
-    // The same in two steps, the first of which may be taken on any thread: the file the name
-    // leads to, where it leads to one; then whether an earlier name led to it (noting it).
+    // The file the name leads to through the links a conversion follows (this user's own and
+    // root's), where it leads to one: a name that leads through another user's link, which the
+    // conversion refuses, is no name of the file.
     static std::optional<std::pair<dev_t, ino_t>> FileNamed(std::string_view name);
-    bool NamedAgain(const std::pair<dev_t, ino_t>& file);
 
 private:
     // A name as given and as its links lead, and the file it holds, where it holds one.
@@ -41,7 +39,27 @@ private:
     static TNames NamesOf(std::string_view name);
 
     TNames FInputs;
-    std::set<std::pair<dev_t, ino_t>> FNamed;  // by NamesAFileAgain: a tree's worth of files
+};
+
+// The files a run converts, each under the first of its names in the order they were given
+// (./a.txt, a link, a hard link are one file), whichever thread meets a name first; a file
+// converted in place is the same file under its new inode once that has taken the place, so that
+// a later name of it is never converted a second time.
+class TFilesMet {
+public:
+    using TFile = std::pair<dev_t, ino_t>;
+
+    // Notes the name at that place of the run's names; whether an earlier one led to the file.
+    bool MetEarlier(const TFile& file, std::size_t place);
+    // Whether the name at that place is still the first of its file, as the names are taken in
+    // their order.
+    bool IsFirst(const TFile& file, std::size_t place) const;
+    // The file of the name at that place has taken its new inode.
+    void Replaced(const TFile& now, std::size_t place);
+
+private:
+    mutable std::mutex FMutex;
+    std::map<TFile, std::size_t> FFirst;  // a tree's worth of files
 };
 
 }  // namespace kalvento

@@ -241,6 +241,55 @@ INSTANTIATE_TEST_SUITE_P(
                    .Files = {{"a.txt", Text}},
                    .Entries = {"a.txt", "b.txt", "folder", "link.txt"},
                    .AsAnotherUser = true},
+        // The queries read what a conversion would read: never through a third user's link,
+        // as the name or a folder of its path.
+        TFilesCase{.Name = "CheckLeavesAThirdUsersLink",
+                   .Prepare = LinkToA(1234),
+                   .Arguments = {"-c", "link.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: link.txt: leads through a symbolic link of another "
+                              "user, which is not followed; left as it was\n",
+                   .AsAnotherUser = true},
+        TFilesCase{
+            .Name = "InfoLeavesANameBehindAThirdUsersFolderLink",
+            .Prepare =
+                [](const TTempDir& d) {
+                    std::filesystem::create_symlink(".", d.Path("here"));
+                    ASSERT_EQ(::lchown(d.Path("here").c_str(), 1234, 1234), 0);
+                },
+            .Arguments = {"-I", "here/a.txt", "b.txt"},
+            .Status = 1,
+            .Out = "b.txt crlf=0 lf=0 cr=1 lines=2 longest=1 over80=0 encoding=ascii\n",
+            .ErrPart = "kalvento-cli: here/a.txt: leads through a symbolic link of another "
+                       "user, which is not followed; left as it was\n",
+            .AsAnotherUser = true},
+        TFilesCase{.Name = "AnalyseLeavesAThirdUsersLink",
+                   .Prepare = LinkToA(1234),
+                   .Arguments = {"-A", "link.txt"},
+                   .Status = 1,
+                   .ErrPart = "kalvento-cli: link.txt: leads through a symbolic link of another "
+                              "user, which is not followed; left as it was\n",
+                   .AsAnotherUser = true},
+        // --auto's derived name holding a third user's file in a folder where only a file's
+        // owner may replace it (/tmp): refused, the file as it was, never written into.
+        TFilesCase{
+            .Name = "AutoLeavesAThirdUsersOutputInAStickyFolder",
+            .Prepare =
+                [](const TTempDir& d) {
+                    std::filesystem::create_directory(d.Path("shared"));
+                    ASSERT_EQ(::chmod(d.Path("shared").c_str(), 01777), 0);
+                    d.Write("shared/a.txt", Text);
+                    const std::string theirs = d.Write("shared/a_new.txt", "theirs\n");
+                    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+                    ASSERT_EQ(::chown(theirs.c_str(), 1234, 1234), 0);
+                },
+            .Arguments = {"-y", "-a", "shared/a.txt"},
+            .Status = 1,
+            .ErrPart = "kalvento-cli: shared/a.txt: shared/a_new.txt belongs to another "
+                       "user, and this folder lets only its owner replace it; it is left "
+                       "as it was\n",
+            .Files = {{"shared/a_new.txt", "theirs\n"}},
+            .AsAnotherUser = true},
         TFilesCase{.Name = "InPlaceOfAFifoIsRefused",
                    .Prepare = [](const TTempDir& d) { ::mkfifo(d.Path("fifo").c_str(), 0600); },
                    .Arguments = {"-i", "fifo", "a.txt"},

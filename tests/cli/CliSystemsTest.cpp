@@ -10,8 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +163,105 @@ TEST(CliSystems, FileSizeLimitIsAFileError) {
     EXPECT_EQ(ReadBytes(dir.Path("big.txt")), text);
 }
 
+// A file that does not fit on the disk is counted failed, with the system's reason, under every
+// -j: one file on the default -j runs as one job does, and says so.
+TEST(CliSystems, AFileWithoutRoomIsAFailureUnderEveryJobs) {
+    const TTempDir dir;
+    const TSmallDisk disk(dir.Path("disk"), "1m");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "needs root, to mount a small disk";
+    }
+    const std::string folder = dir.Path("disk");
+    const std::string text = Lines(600000);
+    testing::WriteBytes(folder + "/big.txt", text);
+    for (const char* mode : {"-i", "-a"}) {
+        for (const std::vector<std::string>& jobs :
+             {std::vector<std::string>{}, {"-j", "1"}, {"-j", "4"}}) {
+            SCOPED_TRACE(std::string(mode) + (jobs.empty() ? "" : " -j " + jobs.back()));
+            std::vector<std::string> arguments = jobs;
+            arguments.push_back(mode);
+            arguments.push_back("big.txt");
+            const TProgramResult result = RunCliAfter(folder, "", arguments);
+            EXPECT_EQ(result.Status, 2) << result.Err;
+            EXPECT_NE(result.Err.find(": I/O error (28: No space left on device)\n"),
+                      std::string::npos)
+                << result.Err;
+            EXPECT_TRUE(result.Err.ends_with("0 of 1 file converted, 0 refused, 1 failed\n"))
+                << result.Err;
+            EXPECT_EQ(ReadBytes(folder + "/big.txt"), text);
+            EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"big.txt"});
+        }
+    }
+}
+
+// INPUT OUTPUT over an existing OUTPUT: the conversion goes into a new file that takes OUTPUT's
+// place, owner, group and rights once complete, so that a full disk, a size limit or a stop leave
+// OUTPUT as it was. One with other names is written into, as cp writes it, so that every name
+// holds the new text.
+TEST(CliSystems, AnExistingOutputIsOldOrNew) {
+    const TTempDir dir;
+    const TSmallDisk disk(dir.Path("disk"), "1m");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "needs root, to mount a small disk";
+    }
+    dir.Write("big.txt", Lines(1200000));  // more than the disk holds
+    dir.Write("a.txt", "a\nb\n");
+    const auto oldOutput = [&](const std::string& name) {
+        testing::WriteBytes(dir.Path(name), "old\n");
+        ASSERT_EQ(::chmod(dir.Path(name).c_str(), 0640), 0);
+    };
+    const auto expectOld = [&](const std::string& name) {
+        EXPECT_TRUE(ReadBytes(dir.Path(name)) == "old\n") << name << " is not as it was";
+        struct stat info {};
+        EXPECT_EQ(::stat(dir.Path(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
+    };
+    oldOutput("disk/out.txt");
+    const TProgramResult full = RunCliAfter(dir.Path(), "", {"-y", "big.txt", "disk/out.txt"});
+    EXPECT_EQ(full.Status, 2) << full.Err;
+    EXPECT_NE(full.Err.find("disk/out.txt: I/O error (28: No space left on device)"),
+              std::string::npos)
+        << full.Err;
+    expectOld("disk/out.txt");
+    EXPECT_EQ(FolderEntries(dir.Path("disk")), std::vector<std::string>{"out.txt"});
+    oldOutput("out.txt");
+    const TProgramResult limit =
+        RunCliAfter(dir.Path(), "ulimit -f 4;", {"-y", "big.txt", "out.txt"});
+    EXPECT_EQ(limit.Status, 2) << limit.Err;
+    EXPECT_NE(limit.Err.find("out.txt: I/O error (27: File too large)"), std::string::npos)
+        << limit.Err;
+    expectOld("out.txt");
+    // Complete, it is the new text with the old file's rights.
+    const TProgramResult done = RunCli(dir, {"-qy", "a.txt", "out.txt"}, TLanguage::English);
+    EXPECT_EQ(done.Status, 0) << done.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), "a\r\nb\r\n");
+    struct stat info {};
+    EXPECT_EQ(::stat(dir.Path("out.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // Stopped while it waits for more of its input, it is as it was.
+    oldOutput("out.txt");
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    const TFileDescriptor fifo(::open(dir.Path("fifo").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::write(fifo.Get(), "new\n", 4), 4);
+    testing::TChildProgram cli(KALVENTO_CLI_PATH,
+                               {.Arguments = {"-y", "fifo", "out.txt"},
+                                .Folder = dir.Path(),
+                                .Environment = LanguageEnvironment(TLanguage::English)});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int waiting = 1; waiting > 0 && std::chrono::steady_clock::now() < deadline;) {
+        ::ioctl(fifo.Get(), FIONREAD, &waiting);
+    }
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.Finish().Status, 143);
+    expectOld("out.txt");
+    // Another name of OUTPUT holds the new text too.
+    oldOutput("linked.txt");
+    std::filesystem::create_hard_link(dir.Path("linked.txt"), dir.Path("other.txt"));
+    const TProgramResult linked = RunCli(dir, {"-qy", "a.txt", "linked.txt"}, TLanguage::English);
+    EXPECT_EQ(linked.Status, 0) << linked.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("other.txt")), "a\r\nb\r\n");
+}
+
 // A text taken for UTF-8 at first, and folded so, may need more room than its own fold by
 // Shift-JIS: the room it lacked is no failure of the text, which is converted by what it is.
 TEST(CliSystems, RoomEnoughForTheTextButNotForItsFoldAsUtf8) {
@@ -203,6 +308,52 @@ TEST(CliSystems, OneFileUnderSeveralNamesIsConvertedOnce) {
               "kalvento-cli: d.txt: conversion complete\n"
               "kalvento-cli: 1 of 1 file converted, 0 refused, 0 failed\n");
     EXPECT_EQ(ReadBytes(dir.Path("d.txt")), "a\r\nb\r\n");
+    // Refused under its first name, a file is told once, under it, whatever -j: a later name
+    // of it is no file of its own.
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const TTempDir linked;
+        linked.Write("d.txt", "a\nb\n");
+        std::filesystem::create_symlink("d.txt", linked.Path("link.txt"));
+        std::filesystem::create_hard_link(linked.Path("d.txt"), linked.Path("hard.txt"));
+        const TProgramResult refused = RunCli(
+            linked, {"-j", jobs, "-i", "d.txt", "hard.txt", "./link.txt"}, TLanguage::English);
+        EXPECT_EQ(refused.Status, 1) << refused.Err;
+        EXPECT_EQ(refused.Err,
+                  "kalvento-cli: d.txt: has 1 more name (a hard link), which would keep the old "
+                  "text; --yes converts it all the same\n"
+                  "kalvento-cli: 0 of 1 file converted, 1 refused, 0 failed\n");
+    }
+}
+
+// Its first name converted in place and its group put in place (a group of one file, where
+// the process may hold few descriptors), a file met again under another name is the new file:
+// never converted a second time (read as Shift-JIS again, its UTF-8 would be garbled).
+TEST(CliSystems, OneFileIsConvertedOnceAfterItsGroupTookItsPlace) {
+    const TTempDir dir;
+    const std::string shiftJis = "\x93\xFA\x96\x7B\x8C\xEA\n";  // 日本語
+    const std::string utf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n";
+    for (const char* jobs : {"1", "4"}) {
+        for (const bool tree : {false, true}) {
+            SCOPED_TRACE(std::string("-j ") + jobs + (tree ? " -r" : ""));
+            dir.Write("a.txt", shiftJis);
+            dir.Write("b.txt", shiftJis);
+            std::filesystem::remove(dir.Path("link.txt"));
+            std::filesystem::create_symlink("a.txt", dir.Path("link.txt"));
+            std::vector<std::string> arguments = {
+                "-j", jobs, "-q", "-t", "unix", "-e", "shift_jis", "--to-encoding=utf-8", "-i"};
+            if (tree) {
+                arguments.insert(arguments.end(), {"-r", "."});
+            } else {
+                arguments.insert(arguments.end(), {"a.txt", "b.txt", "./a.txt", "link.txt"});
+            }
+            const TProgramResult result = RunCliAfter(dir.Path(), "ulimit -n 20;", arguments);
+            EXPECT_EQ(result.Status, 0) << result.Err;
+            EXPECT_EQ(result.Err, "");
+            EXPECT_EQ(ReadBytes(dir.Path("a.txt")), utf8);
+            EXPECT_EQ(ReadBytes(dir.Path("b.txt")), utf8);
+        }
+    }
 }
 
 // A reader of standard output that has gone (head, a pager that quit) is no news: the usage and
@@ -371,6 +522,26 @@ public:
 
     bool Mounted() const { return FMounted; }
     const std::string& Folder() const { return FFolder; }
+
+    // The FUSE server behind the disk, or -1 where it is not found.
+    pid_t Server() const {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            // Read as it is: a process may end while the list is looked through.
+            std::ifstream cmdline(entry.path() / "cmdline");
+            std::string line((std::istreambuf_iterator<char>(cmdline)),
+                             std::istreambuf_iterator<char>());
+            std::replace(line.begin(), line.end(), '\0', ' ');
+            if (line.find("mount.exfat-fuse") != std::string::npos &&
+                line.find(" " + FFolder) != std::string::npos) {
+                return static_cast<pid_t>(std::stol(name));
+            }
+        }
+        return -1;
+    }
 
 private:
     std::string FFolder;
@@ -555,6 +726,111 @@ TEST(CliSystems, AppendOnlyFolderLeavesNothingBehind) {
         << result.Err;
     EXPECT_EQ(entries, std::vector<std::string>{"a.txt"});
     EXPECT_EQ(ReadBytes(dir.Path("folder/a.txt")), "a\n");
+}
+
+// With several jobs, the first stop ends the run at once even while a worker is blocked where no
+// signal reaches it: in an open on a file system whose server does not answer. Every file stays
+// as it was, and the status is the signal's.
+TEST(CliSystems, TheFirstStopEndsARunWhoseWorkerIsBlockedInAnOpen) {
+    const TTempDir dir;
+    const TExfatDisk disk(dir);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no exFAT disk through FUSE here (needs root, a loop device, "
+                        "mkfs.exfat and mount.exfat-fuse)";
+    }
+    const pid_t server = disk.Server();
+    ASSERT_GT(server, 0) << "the disk's FUSE server was not found";
+    testing::WriteBytes(disk.Folder() + "/c.txt", "c\n");
+    for (const char* name : {"a.txt", "b.txt", "d.txt"}) {
+        dir.Write(name, "x\n");
+    }
+    // The server stopped, and let go on whichever way the test leaves, so the disk can go.
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    const std::shared_ptr<void> goOn(nullptr, [server](void*) { ::kill(server, SIGCONT); });
+    std::optional<TProgramResult> result;
+    {
+        testing::TChildProgram cli(
+            KALVENTO_CLI_PATH,
+            {.Arguments = {"-j", "4", "-i", "a.txt", "b.txt", "exfat/c.txt", "d.txt"},
+             .Folder = dir.Path(),
+             .Environment = LanguageEnvironment(TLanguage::English)});
+        // Once a worker waits for the server's answer (or the wait cannot be seen here).
+        const std::string tasks = "/proc/" + std::to_string(cli.Pid()) + "/task";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (bool waits = false; !waits && std::chrono::steady_clock::now() < deadline;) {
+            try {  // a thread may end while its list is looked through
+                for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+                    std::ifstream wchan(task.path() / "wchan");
+                    std::string where;
+                    waits = waits || (std::getline(wchan, where) && where == "request_wait_answer");
+                }
+            } catch (const std::filesystem::filesystem_error&) {
+            }
+        }
+        cli.Signal(SIGTERM);
+        const bool ended = cli.WaitForEnd(std::chrono::seconds(5));
+        EXPECT_TRUE(ended) << "the first stop did not end the run";
+        if (!ended) {
+            cli.Signal(SIGKILL);
+        }
+        ::kill(server, SIGCONT);
+        result = cli.Finish();
+    }
+    EXPECT_EQ(result->Status, 143) << result->Err;
+    EXPECT_EQ(result->Err, "kalvento-cli: stopped: 0 of 4 files converted, 0 refused, 0 failed\n");
+    for (const char* name : {"a.txt", "b.txt", "d.txt"}) {
+        EXPECT_EQ(ReadBytes(dir.Path(name)), "x\n") << name;
+    }
+    EXPECT_EQ(ReadBytes(disk.Folder() + "/c.txt"), "c\n");
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::vector<std::string>{"a.txt", "b.txt", "d.txt", "exfat", "exfat.img"}));
+}
+
+// Where the system gives no more threads (ulimit -u, a container's pids.max), -j goes on with
+// the threads it has, or with none, and does what one job does.
+TEST(CliSystems, ThreadsRefusedAreFewerJobs) {
+#ifdef KALVENTO_SANITIZED
+    GTEST_SKIP() << "the leak check needs a thread of its own at the end: run in the plain build "
+                    "only";
+#endif
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as a user whom a limit of processes binds";
+    }
+    // A user of this test's own, whom no other test's programs count against.
+    const std::string user = "61207";
+    const TTempDir dir;
+    ASSERT_EQ(::chown(dir.Path().c_str(), 61207, 61207), 0);
+    const std::vector<std::string> names = WriteFiles(dir.Path(), 6, "a\nb\n");
+    for (const std::string& name : names) {
+        ASSERT_EQ(::chown(dir.Path(name).c_str(), 61207, 61207), 0);
+    }
+    const auto run = [&](const char* processes, std::vector<std::string> arguments) {
+        std::vector<std::string> all = {"-c",
+                                        std::string("ulimit -u ") + processes +
+                                            "; exec setpriv --reuid=" + user + " --regid=" + user +
+                                            " --clear-groups \"$0\" \"$@\"",
+                                        KALVENTO_CLI_PATH, "-j", "4"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        all.insert(all.end(), names.begin(), names.end());
+        return RunProgram("/bin/bash", {.Arguments = std::move(all),
+                                        .Folder = dir.Path(),
+                                        .Environment = LanguageEnvironment(TLanguage::English)});
+    };
+    for (const char* processes : {"1", "2"}) {
+        SCOPED_TRACE(std::string("ulimit -u ") + processes);
+        for (const std::string& name : names) {
+            testing::WriteBytes(dir.Path(name), "a\nb\n");
+        }
+        const TProgramResult check = run(processes, {"-c"});
+        EXPECT_EQ(check.Status, 1) << check.Err;
+        EXPECT_EQ(check.Out, "f1.txt\nf2.txt\nf3.txt\nf4.txt\nf5.txt\nf6.txt\n");
+        const TProgramResult inPlace = run(processes, {"-q", "-i"});
+        EXPECT_EQ(inPlace.Status, 0) << inPlace.Err;
+        EXPECT_EQ(inPlace.Err, "");
+        for (const std::string& name : names) {
+            EXPECT_EQ(ReadBytes(dir.Path(name)), "a\r\nb\r\n") << name;
+        }
+    }
 }
 
 }  // namespace

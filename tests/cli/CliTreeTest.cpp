@@ -427,5 +427,42 @@ TEST(CliTreeAttack, AnotherUsersLinksLeadNowhere) {
     EXPECT_EQ(info.st_uid, testing::AnotherUser);
 }
 
+// A link of another user's that sorts before the file it leads to is refused, and is no name of
+// that file: the file itself is converted under its own name, on the command line or found in
+// a tree, whatever -j.
+TEST(CliTreeAttack, AnotherUsersLinkNeverHidesTheFileItself) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the link to another user";
+    }
+    for (const char* jobs : {"1", "4"}) {
+        for (const bool tree : {false, true}) {
+            SCOPED_TRACE(std::string("-j ") + jobs + (tree ? " -r" : ""));
+            const TTempDir dir;
+            dir.Write("z.txt", "z\r\n");
+            std::filesystem::create_symlink("z.txt", dir.Path("a.txt"));
+            ASSERT_EQ(
+                ::lchown(dir.Path("a.txt").c_str(), testing::AnotherUser, testing::AnotherUser), 0);
+            const std::string prefix = tree ? "./" : "";
+            std::vector<std::string> arguments = {"-j", jobs, "-i", "-t", "unix"};
+            if (tree) {
+                arguments.insert(arguments.end(), {"-r", "."});
+            } else {
+                arguments.insert(arguments.end(), {"a.txt", "z.txt"});
+            }
+            const TProgramResult result = RunCli(dir, arguments, TLanguage::English);
+            EXPECT_EQ(result.Status, 1) << result.Err;
+            EXPECT_EQ(result.Err,
+                      "kalvento-cli: " + prefix +
+                          "a.txt: leads through a symbolic link of another user, "
+                          "which is not followed; left as it was\n"
+                          "kalvento-cli: " +
+                          prefix +
+                          "z.txt: conversion complete\n"
+                          "kalvento-cli: 1 of 2 files converted, 1 refused, 0 failed\n");
+            EXPECT_EQ(ReadBytes(dir.Path("z.txt")), "z\n");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kalvento

@@ -98,6 +98,7 @@ struct TSceneCase {
     std::optional<mode_t> Mode = {};                    // the mode of File afterwards
     std::optional<mode_t> OutputMode = {};              // the mode of Output afterwards
     std::optional<mode_t> OutputModeDuringTheRun = {};  // as the second round of events sees it
+    std::optional<uid_t> OutputOwner = {};              // who owns Output afterwards
     bool Asked = false;                      // the output exists: the question comes, answered yes
     std::vector<std::string> Entries;        // everything in the folder afterwards
     const char* NeedsRoot = nullptr;         // why the scene holds only for root, if it does
@@ -157,7 +158,8 @@ void RunScene(const TSceneCase& c, std::optional<TCharacterSet> toEncoding) {
         .ToEncoding = toEncoding,
         .TextOnly = !c.Force && !c.Named,
         .Preserve = c.Preserve,
-        .Rules = {.WriteProtected = c.Force},
+        // A new output takes a name derived from the input's, as --auto gives it.
+        .Rules = {.WriteProtected = c.Force, .DerivedName = !c.Output.empty() && !c.Named},
         .Links = TLinkTrust::OwnAndSystem,
         .Group = &group,
         .AfterTheChecks =
@@ -175,7 +177,7 @@ void RunScene(const TSceneCase& c, std::optional<TCharacterSet> toEncoding) {
         if (outcome.End == TRunEnd::Converted) {
             const TReplacementGroup::TResult result = group.Commit([] { return false; }).front();
             if (result.End == TReplacementGroup::TEnd::Changed) {
-                leftAlone = TLeftAlone::ChangedDuringTheRun;
+                leftAlone = result.Changed;
             }
             if (result.Failure) {
                 failure = result.Failure->ErrorCode();
@@ -202,6 +204,11 @@ void RunScene(const TSceneCase& c, std::optional<TCharacterSet> toEncoding) {
     }
     if (c.OutputMode) {
         EXPECT_EQ(ModeOf(dir.Path(c.Output)), *c.OutputMode);
+    }
+    if (c.OutputOwner) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(dir.Path(c.Output).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, *c.OutputOwner);
     }
     EXPECT_EQ(outputModeDuringTheRun, c.OutputModeDuringTheRun);
     EXPECT_EQ(FolderEntries(dir.Path()), c.Entries);
@@ -974,6 +981,80 @@ const std::vector<TSceneCase>& Scenes() {
                    .After = {{"a.txt", ConvertWhole(User)}},
                    .Entries = JustA,
                    .NeedsRoot = ToReplaceAnotherUsersFile},
+        // The rights a new file is given are the file's at the moment it takes the place: one
+        // locked down meanwhile (another owner, narrower bits) is left alone, and so is one
+        // whose ACL, attributes or names changed, which the copy would no longer match.
+        TSceneCase{
+            .Name = "LockedDownBeforeTheCommit",
+            .Prepare = WithFile(User, 0644),
+            .BeforeCommit = [](const TTempDir& d) { ::chmod(d.Path("a.txt").c_str(), 0600); },
+            .LeftAlone = RightsChangedDuringTheRun,
+            .After = {{"a.txt", User}},
+            .Mode = 0600,
+            .Entries = JustA},
+        TSceneCase{.Name = "GivenToAnotherOwnerBeforeTheCommit",
+                   .Prepare = WithFile(User, 0644),
+                   .BeforeCommit =
+                       [](const TTempDir& d) {
+                           ASSERT_EQ(::chown(d.Path("a.txt").c_str(), 65534, 65534), 0);
+                       },
+                   .LeftAlone = RightsChangedDuringTheRun,
+                   .After = {{"a.txt", User}},
+                   .Entries = JustA,
+                   .NeedsRoot = "to give the file to another user"},
+        TSceneCase{
+            .Name = "ANameAddedBeforeTheCommit",
+            .Prepare = WithFile(User, 0644),
+            .BeforeCommit =
+                [](const TTempDir& d) { fs::create_hard_link(d.Path("a.txt"), d.Path("b.txt")); },
+            .LeftAlone = ChangedDuringTheRun,
+            .After = {{"a.txt", User}, {"b.txt", User}},
+            .Entries = {"a.txt", "b.txt"}},
+        // A new output takes the input's bits as they are when it takes its name.
+        TSceneCase{
+            .Name = "AutoInputLockedDownBeforeTheCommit",
+            .Prepare = WithFile(User, 0644),
+            .Output = "out.txt",
+            .BeforeCommit = [](const TTempDir& d) { ::chmod(d.Path("a.txt").c_str(), 0600); },
+            .LeftAlone = RightsChangedDuringTheRun,
+            .After = {{"a.txt", User}},
+            .Entries = JustA},
+        // Another user's file at the derived name is never handed the text with its own rights:
+        // the new file is this user's, with the input's bits.
+        TSceneCase{
+            .Name = "AutoOutputOfAnotherUserReplacedByANewFile",
+            .Prepare =
+                [](const TTempDir& d) {
+                    WithFile(User, 0600)(d);
+                    const std::string theirs = d.Write("out.txt", Other);
+                    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+                    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+                },
+            .Output = "out.txt",
+            .After = {{"a.txt", User}, {"out.txt", ConvertWhole(User)}},
+            .OutputMode = 0600,
+            .OutputOwner = 0,
+            .Asked = true,
+            .Entries = {"a.txt", "out.txt"},
+            .NeedsRoot = "to give the output to another user"},
+        // INPUT OUTPUT: the user named the output, which keeps its own rights.
+        TSceneCase{
+            .Name = "NamedOutputOfAnotherUserKeepsItsOwner",
+            .Prepare =
+                [](const TTempDir& d) {
+                    WithFile(User, 0600)(d);
+                    const std::string theirs = d.Write("out.txt", Other);
+                    ASSERT_EQ(::chmod(theirs.c_str(), 0640), 0);
+                    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+                },
+            .Output = "out.txt",
+            .Named = true,
+            .After = {{"out.txt", ConvertWhole(User)}},
+            .OutputMode = 0640,
+            .OutputOwner = 65534,
+            .Asked = true,
+            .Entries = {"a.txt", "out.txt"},
+            .NeedsRoot = "to give the output to another user"},
         // What a killed run left beside the file goes; what is not certainly its own stays.
         TSceneCase{
             .Name = "LeftoversOfAKilledRunCleared",
@@ -1109,21 +1190,21 @@ TEST(ReplacementGroup, AStopBeforeTheCommitLeavesEveryFile) {
     EXPECT_TRUE(group.Empty());
 }
 
-// Runs the body in a child whose every sync fails, as under a seccomp filter; the body's number
-// is the child's exit status, 100 where no filter could be set.
-int StatusWhereEverySyncFails(const std::function<int()>& body) {
+// Runs the body in a child where the system calls given fail with EIO, as under a seccomp filter;
+// the body's number is the child's exit status, 100 where no filter could be set.
+int StatusWhereTheseFail(const std::vector<unsigned>& calls, const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(10);
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_syncfs, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        std::vector<sock_filter> filter = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const auto toError = static_cast<unsigned char>(calls.size() - i);
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], toError, 0));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO));
+        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
             ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
             ::_exit(100);
@@ -1134,6 +1215,10 @@ int StatusWhereEverySyncFails(const std::function<int()>& body) {
     EXPECT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << status;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int StatusWhereEverySyncFails(const std::function<int()>& body) {
+    return StatusWhereTheseFail({__NR_fsync, __NR_fdatasync, __NR_syncfs}, body);
 }
 
 // Without the sync a crash could leave the new name on a file whose bytes never reached the
@@ -1294,6 +1379,46 @@ TEST(InPlaceRights, FoldersDeeperThanAPathCanName) {
         ::unlinkat(folder, part.c_str(), AT_REMOVEDIR);
     }
     ::close(folder);
+}
+
+// -p gives a new output the input's ACL before its bits, so that nobody whom the ACL shuts out
+// ever holds it open: where the ACL cannot be given at all, the output stays 0600, never with the
+// input's bits and without the ACL that narrows them.
+TEST(PreserveRights, TheBitsNeverComeBeforeTheAcl) {
+    const TTempDir dir;
+    const std::string input = dir.Write("a.txt", User);
+    // user::rw- user:1234:--- group::r-- mask::r-- other::---, shown as mode 0640.
+    std::string acl("\x02\x00\x00\x00", 4);
+    for (const auto& [tag, rights, id] :
+         std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>{
+             {0x01, 6, 0xFFFFFFFF},
+             {0x02, 0, 1234},
+             {0x04, 4, 0xFFFFFFFF},
+             {0x10, 4, 0xFFFFFFFF},
+             {0x20, 0, 0xFFFFFFFF}}) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&rights), 2);
+        acl.append(reinterpret_cast<const char*>(&id), 4);
+    }
+    if (::setxattr(input.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no ACL: " << std::strerror(errno);
+    }
+    ASSERT_EQ(ModeOf(input), 0640u);
+    for (const TOutputTo output : {TOutputTo::NamedFile, TOutputTo::NewNamedFile}) {
+        const std::string name = output == TOutputTo::NamedFile ? "named.txt" : "new.txt";
+        const int status = StatusWhereTheseFail({__NR_fsetxattr, __NR_setxattr}, [&] {
+            TRecordingHost host;
+            host.InputName = input;
+            host.OutputName = dir.Path(name);
+            const TRunOutcome outcome = RunConversion(host, {.Output = output, .Preserve = true});
+            if (outcome.PreserveError != EIO) {
+                return 3;  // the ACL was not even tried
+            }
+            return ModeOf(dir.Path(name)) == 0600 ? 0 : 1;
+        });
+        ASSERT_NE(status, 100) << "no seccomp filter here";
+        EXPECT_EQ(status, 0) << name << ": the input's bits came without its ACL";
+    }
 }
 
 }  // namespace
