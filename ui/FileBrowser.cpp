@@ -495,6 +495,9 @@ void TFileBrowser::AcceptName() {
         if (GoTo(*path) && (FPurpose == TPurpose::Open || typedIt)) {
             FNameField->clear();
         }
+        // The name is typed next; the greyed 開く would hand the focus on to キャンセル, where the
+        // next Enter would cancel.
+        FNameField->setFocus();
         return;
     }
     const QString name = FCodec.ToText(LastPart(*path));

@@ -836,6 +836,7 @@ private slots:
             QCOMPARE(QByteArray::fromStdString(dialog.Folder()),
                      QByteArray::fromStdString(dir.Path(Folder)));
             QVERIFY(dialog.isVisible());
+            QCOMPARE(QApplication::focusWidget(), NameField(dialog));  // not キャンセル
             nameInTheFolder = NameField(dialog)->text();
             if (!save) {
                 TypeName(dialog, QStringLiteral("中.txt"));
