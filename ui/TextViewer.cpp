@@ -344,6 +344,37 @@ std::vector<TLaunch> TextViewers(const TXdgDirs& dirs, const QString& file,
     return viewers;
 }
 
+namespace {
+
+// Whether the C library can load the locale. Under LOCPATH it looks in those folders, then in
+// the default one, for the locale's folder, by its name or with its codeset written as glibc
+// writes it ("utf8"); newlocale would tell as well, but there it keeps a copy of LOCPATH that
+// it never frees.
+bool LocaleIsThere(const QString& name) {
+    const QByteArray path = qgetenv("LOCPATH");
+    if (path.isEmpty()) {
+        locale_t probe = ::newlocale(LC_CTYPE_MASK, name.toLocal8Bit().constData(), nullptr);
+        if (probe != nullptr) {
+            ::freelocale(probe);
+        }
+        return probe != nullptr;
+    }
+    QString normalised = name;
+    normalised.replace(QStringLiteral(".UTF-8"), QStringLiteral(".utf8"));
+    QStringList folders = QString::fromLocal8Bit(path).split(u':', Qt::SkipEmptyParts);
+    folders << QStringLiteral("/usr/lib/locale");
+    for (const QString& folder : folders) {
+        for (const QString& candidate : {name, normalised}) {
+            if (QFileInfo(folder + u'/' + candidate + QStringLiteral("/LC_CTYPE")).isFile()) {
+                return true;
+            }
+        }
+    }
+    return name == u"C.UTF-8";  // built into the C library
+}
+
+}  // namespace
+
 QProcessEnvironment ViewerEnvironment(QProcessEnvironment environment) {
     const QString codeset = QString::fromLatin1(::nl_langinfo(CODESET)).toUpper();
     if (codeset == u"UTF-8") {
@@ -357,9 +388,7 @@ QProcessEnvironment ViewerEnvironment(QProcessEnvironment environment) {
         twin.truncate(at);
     }
     twin = twin.left(twin.indexOf(u'.')) + QStringLiteral(".UTF-8") + modifier;
-    if (locale_t probe = ::newlocale(LC_CTYPE_MASK, twin.toLocal8Bit().constData(), nullptr)) {
-        ::freelocale(probe);
-    } else {
+    if (!LocaleIsThere(twin)) {
         twin = QStringLiteral("C.UTF-8");
     }
     // LC_ALL would outweigh LC_CTYPE: its locale goes to LANG, where the other parts take it
