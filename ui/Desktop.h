@@ -24,10 +24,11 @@ public:
     virtual void ShowError(QWidget* owner, const QString& text) = 0;
 
     // The dialog's file name when it closes: the chosen file's full name after OK, the initial
-    // name after Cancel or when no dialog could be shown.
+    // name after Cancel or when no dialog could be shown. Only a file that is there is taken.
     virtual QString ChooseInputFile(QWidget* owner, const QString& filter,
                                     const QString& initialName) = 0;
-    // The save dialog: never asks about an existing file, never requires it or its folder.
+    // The save dialog: takes a new name, also in a folder not made yet, and asks before it
+    // takes an existing file's.
     virtual QString ChooseOutputFile(QWidget* owner, const QString& title, const QString& filter,
                                      const QString& initialName) = 0;
 

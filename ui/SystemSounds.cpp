@@ -3,6 +3,11 @@
 #include <canberra.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <clocale>
+
+#include "ui/SoundTheme.h"
 
 namespace kalvento {
 
@@ -36,9 +41,19 @@ void TSystemSounds::Play(TBeepKind kind) {
                 CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr) != CA_SUCCESS ||
             ca_context_open(FContext) != CA_SUCCESS;
     }
+    // The file found here and handed over by its name: given the event's name, libcanberra
+    // would keep what it found in a cache file of its own in ~/.cache.
+    const TEventSound sound =
+        FindEventSound(TXdgDirs::FromEnvironment(QProcessEnvironment::systemEnvironment()),
+                       QLatin1String(EventId(kind)), QStringLiteral("freedesktop"),
+                       QString::fromLocal8Bit(std::setlocale(LC_MESSAGES, nullptr)));
+    if (sound.Disabled) {
+        return;
+    }
     // Plays in the background; an error (no server, no device, no such sound) comes at once.
-    if (FUnavailable ||
-        ca_context_play(FContext, 0, CA_PROP_EVENT_ID, EventId(kind), nullptr) != CA_SUCCESS) {
+    if (FUnavailable || sound.Path.isEmpty() ||
+        ca_context_play(FContext, 0, CA_PROP_MEDIA_FILENAME,
+                        QFile::encodeName(sound.Path).constData(), nullptr) != CA_SUCCESS) {
         QApplication::beep();
     }
 }

@@ -6,9 +6,10 @@ struct ca_context;
 
 namespace kalvento {
 
-// The four system sounds, as freedesktop event sounds through libcanberra; where none can be
-// played (no sound server, no theme) it falls back to the window system's beep. Never blocks,
-// never reports anything.
+// The four system sounds, as freedesktop event sounds through libcanberra, each file found in the
+// sound theme here and played by its name, so that nothing is written; where none can be played
+// (no sound server, no theme) it falls back to the window system's beep. Never blocks, never
+// reports anything.
 class TSystemSounds {
 public:
     TSystemSounds() = default;

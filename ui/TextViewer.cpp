@@ -1,5 +1,8 @@
 #include "ui/TextViewer.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
+#include <clocale>
 #include <map>
 
 namespace kalvento {
@@ -89,24 +93,6 @@ QString UnescapeValue(const QString& value) {
         }
     }
     return result;
-}
-
-QString EnvironmentFolder(const QProcessEnvironment& environment, const char* name,
-                          const QString& fallback) {
-    const QString value = environment.value(QString::fromLatin1(name));
-    return QDir::isAbsolutePath(value) ? value : fallback;
-}
-
-QStringList EnvironmentFolders(const QProcessEnvironment& environment, const char* name,
-                               const QStringList& fallback) {
-    QStringList folders;
-    for (const QString& folder :
-         environment.value(QString::fromLatin1(name)).split(u':', Qt::SkipEmptyParts)) {
-        if (QDir::isAbsolutePath(folder)) {
-            folders << folder;
-        }
-    }
-    return folders.isEmpty() ? fallback : folders;
 }
 
 // The mimeapps.list files, the most important first.
@@ -220,21 +206,6 @@ std::optional<TLaunch> LaunchForEntry(const QString& entryPath, const QString& f
 }
 
 }  // namespace
-
-TXdgDirs TXdgDirs::FromEnvironment(const QProcessEnvironment& environment) {
-    const QString home = environment.value(QStringLiteral("HOME"));
-    TXdgDirs dirs;
-    dirs.ConfigHome = EnvironmentFolder(environment, "XDG_CONFIG_HOME", home + "/.config");
-    dirs.ConfigDirs = EnvironmentFolders(environment, "XDG_CONFIG_DIRS", {"/etc/xdg"});
-    dirs.DataHome = EnvironmentFolder(environment, "XDG_DATA_HOME", home + "/.local/share");
-    dirs.DataDirs =
-        EnvironmentFolders(environment, "XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"});
-    for (const QString& desktop :
-         environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(u':', Qt::SkipEmptyParts)) {
-        dirs.CurrentDesktops << desktop.toLower();
-    }
-    return dirs;
-}
 
 QStringList TextPlainHandlers(const TXdgDirs& dirs) {
     QStringList defaults;
@@ -373,10 +344,79 @@ std::vector<TLaunch> TextViewers(const TXdgDirs& dirs, const QString& file,
     return viewers;
 }
 
+namespace {
+
+// Whether the C library can load the locale. Under LOCPATH it looks in those folders, then in
+// the default one, for the locale's folder, by its name or with its codeset written as glibc
+// writes it ("utf8"); newlocale would tell as well, but there it keeps a copy of LOCPATH that
+// it never frees.
+bool LocaleIsThere(const QString& name) {
+    const QByteArray path = qgetenv("LOCPATH");
+    if (path.isEmpty()) {
+        locale_t probe = ::newlocale(LC_CTYPE_MASK, name.toLocal8Bit().constData(), nullptr);
+        if (probe != nullptr) {
+            ::freelocale(probe);
+        }
+        return probe != nullptr;
+    }
+    QString normalised = name;
+    normalised.replace(QStringLiteral(".UTF-8"), QStringLiteral(".utf8"));
+    QStringList folders = QString::fromLocal8Bit(path).split(u':', Qt::SkipEmptyParts);
+    folders << QStringLiteral("/usr/lib/locale");
+    for (const QString& folder : folders) {
+        for (const QString& candidate : {name, normalised}) {
+            if (QFileInfo(folder + u'/' + candidate + QStringLiteral("/LC_CTYPE")).isFile()) {
+                return true;
+            }
+        }
+    }
+    return name == u"C.UTF-8";  // built into the C library
+}
+
+}  // namespace
+
+QProcessEnvironment ViewerEnvironment(QProcessEnvironment environment) {
+    const QString codeset = QString::fromLatin1(::nl_langinfo(CODESET)).toUpper();
+    if (codeset == u"UTF-8") {
+        return environment;
+    }
+    // "ja_JP.SJIS@mod" becomes "ja_JP.UTF-8@mod".
+    QString twin = QString::fromLocal8Bit(std::setlocale(LC_CTYPE, nullptr));
+    QString modifier;
+    if (const qsizetype at = twin.indexOf(u'@'); at >= 0) {
+        modifier = twin.mid(at);
+        twin.truncate(at);
+    }
+    twin = twin.left(twin.indexOf(u'.')) + QStringLiteral(".UTF-8") + modifier;
+    if (!LocaleIsThere(twin)) {
+        twin = QStringLiteral("C.UTF-8");
+    }
+    // LC_ALL would outweigh LC_CTYPE: its locale goes to LANG, where the other parts take it
+    // from, and the parts it outweighed go with it.
+    const QString all = environment.value(QStringLiteral("LC_ALL"));
+    if (!all.isEmpty()) {
+        for (const QString& name : environment.keys()) {
+            if (name.startsWith(QLatin1String("LC_"))) {
+                environment.remove(name);
+            }
+        }
+        environment.insert(QStringLiteral("LANG"), all);
+    }
+    environment.insert(QStringLiteral("LC_CTYPE"), twin);
+    return environment;
+}
+
 bool StartTextViewer(const TXdgDirs& dirs, const QString& file, const QString& workingFolder,
                      const QString& ownProgram, const QString& terminal) {
+    const QProcessEnvironment environment =
+        ViewerEnvironment(QProcessEnvironment::systemEnvironment());
     for (const TLaunch& viewer : TextViewers(dirs, file, ownProgram, terminal)) {
-        if (QProcess::startDetached(viewer.Program, viewer.Arguments, workingFolder)) {
+        QProcess process;
+        process.setProgram(viewer.Program);
+        process.setArguments(viewer.Arguments);
+        process.setWorkingDirectory(workingFolder);
+        process.setProcessEnvironment(environment);
+        if (process.startDetached()) {
             return true;
         }
     }

@@ -6,18 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "ui/XdgDirs.h"
+
 namespace kalvento {
-
-// The freedesktop folders that say which program opens which kind of file.
-struct TXdgDirs {
-    QString ConfigHome;
-    QStringList ConfigDirs;
-    QString DataHome;
-    QStringList DataDirs;
-    QStringList CurrentDesktops;  // lower case, as mimeapps.list files are named
-
-    static TXdgDirs FromEnvironment(const QProcessEnvironment& environment);
-};
 
 // A program and its arguments, ready to start.
 struct TLaunch {
@@ -41,8 +32,14 @@ std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& fi
 std::vector<TLaunch> TextViewers(const TXdgDirs& dirs, const QString& file,
                                  const QString& ownProgram, const QString& terminal = {});
 
-// Starts the first of them that starts, on the file in the folder, and does not wait for it;
-// false when none did.
+// The environment a viewer of a UTF-8 text starts in. Under a locale of another codeset
+// (ja_JP.SJIS, or the C locale's ASCII) its characters become UTF-8, in the same language where
+// that locale is there (ja_JP.UTF-8), else C.UTF-8, so that a terminal and the viewer in it show
+// the text rightly; every other part of the locale stays as it was.
+QProcessEnvironment ViewerEnvironment(QProcessEnvironment environment);
+
+// Starts the first of them that starts, on the file in the folder, in the viewer's environment,
+// and does not wait for it; false when none did.
 bool StartTextViewer(const TXdgDirs& dirs, const QString& file, const QString& workingFolder,
                      const QString& ownProgram, const QString& terminal = {});
 

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
@@ -23,6 +24,7 @@
 
 #include "core/Version.h"
 #include "core/actions/ConversionRun.h"
+#include "core/actions/CoreTexts.h"
 #include "core/actions/LineBreakAnalysis.h"
 #include "core/actions/OutputNaming.h"
 #include "core/actions/ProcessSetup.h"
@@ -62,8 +64,23 @@ EInOutError FailureOf(TLeftAlone reason) {
 constexpr QSize ClientSize(663, 360);  // the canvas and the status bar, below the menu bar
 constexpr int StatusBarHeight = 25;
 constexpr QPoint WindowPlace(200, 106);
-const QString AllFilesFilter = QStringLiteral("All files (*)");
 const QString HelpFileName = QStringLiteral("kalvento.txt");
+
+// Qt's "All Files (*)", in Qt's own translation, as its file dialog names it.
+QString AllFilesFilter() {
+    return QCoreApplication::translate("QFileDialog", "All Files (*)");
+}
+
+// A box's text on the status bar's one line: its lines joined, without the spaces that frame
+// them in the box.
+QString OneLine(const QString& text) {
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+    for (QString& line : lines) {
+        line = line.trimmed();
+    }
+    lines.removeAll(QString());
+    return lines.join(u' ');
+}
 
 // A run looks at the clock after every 1024 bytes it writes and lets events through once 15 ms
 // have passed: often enough for a stop click and for painting, rarely enough to cost nothing
@@ -274,25 +291,34 @@ void TForm1::FormDropFiles(const std::vector<std::string>& names) {
 
 void TForm1::Button1Click() {
     RunAction([this] {
-        InpFile->setText(FDesktop.ChooseInputFile(this, AllFilesFilter, InpFile->text()));
+        InpFile->setText(FDesktop.ChooseInputFile(this, AllFilesFilter(), InpFile->text()));
     });
 }
 
 void TForm1::Button2Click() {
     RunAction([this] {
         OutFile->setText(FDesktop.ChooseOutputFile(this, QStringLiteral("変換後ファイル名"),
-                                                   AllFilesFilter, OutFile->text()));
+                                                   AllFilesFilter(), OutFile->text()));
     });
 }
 
 void TForm1::Button3Click() {
     // The classic 128-byte blocks, whatever the default.
-    RunAction([this] {
-        const TRunOutcome outcome = RunConversion(*this, {.BlockSize = TextBufferSize});
-        if (outcome.LeftAlone) {
-            throw FailureOf(*outcome.LeftAlone);
+    std::optional<TRunOutcome> outcome;
+    const std::optional<QString> failure = RunAction([this, &outcome] {
+        outcome = RunConversion(*this, {.BlockSize = TextBufferSize});
+        if (outcome->LeftAlone) {
+            throw FailureOf(*outcome->LeftAlone);
         }
     });
+    // The status bar tells how this run ended, as its box did, never what the last one did.
+    if (failure) {
+        ShowStatus(OneLine(*failure));
+    } else if (outcome && outcome->Refusal) {
+        ShowStatus(OneLine(CoreText(texts::RefusalText(*outcome->Refusal))));
+    } else if (outcome && outcome->End == TRunEnd::Declined) {
+        ShowStatus(QString());
+    }
     if (FEnding) {
         close();  // the window was closed while the run went on; now it may go
     }
@@ -358,9 +384,12 @@ TLineBreakStyle TForm1::GetOutputStyle() const {
 }
 
 void TForm1::SetStatusText(std::string_view text) {
-    const QString shown = CoreText(text);
-    if (shown != FStatusText->text()) {
-        FStatusText->setText(shown);
+    ShowStatus(CoreText(text));
+}
+
+void TForm1::ShowStatus(const QString& text) {
+    if (text != FStatusText->text()) {
+        FStatusText->setText(text);
         FStatusText->repaint();  // seen at once, not only at the next round of events
     }
 }
@@ -475,14 +504,18 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 template <class TWork>
-void TForm1::RunAction(TWork&& work) {
+std::optional<QString> TForm1::RunAction(TWork&& work) {
+    QString message;
     try {
         work();
+        return std::nullopt;
     } catch (const std::exception& failure) {
-        ReportError(CoreText(failure.what()));
+        message = CoreText(failure.what());
     } catch (...) {
-        ReportError(QStringLiteral("予期しないエラーが発生しました。"));
+        message = QStringLiteral("予期しないエラーが発生しました。");
     }
+    ReportError(message);
+    return message;
 }
 
 void TForm1::ReportError(const QString& message) {

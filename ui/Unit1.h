@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,12 @@ private:
     QRect AvailableArea() const;
     void KeepFrameOnScreen();
 
-    // Runs one action's work; a failure ends it in the error report, never in the event loop.
+    // Runs one action's work; a failure ends it in the error report, never in the event loop,
+    // and its message is given back.
     template <class TWork>
-    void RunAction(TWork&& work);
+    std::optional<QString> RunAction(TWork&& work);
+    // The status bar shows the text, at once.
+    void ShowStatus(const QString& text);
     void ReportError(const QString& message);
     // Of the three radio buttons only the checked one is a tab stop.
     void UpdateRadioTabStops();

@@ -3,20 +3,32 @@
 // Shift-JIS locale.
 
 #include <langinfo.h>
+#include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <chrono>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 
@@ -29,6 +41,7 @@
 #include "ui/SystemDesktop.h"
 
 using namespace kalvento;
+using kalvento::testing::ReadBytes;
 using kalvento::testing::TTempDir;
 
 namespace {
@@ -88,8 +101,58 @@ void ClickEntry(TFileBrowser& dialog, const QString& shown, bool twice) {
     }
 }
 
+QPushButton* AcceptButton(TFileBrowser& dialog) {
+    auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            return qobject_cast<QPushButton*>(button);
+        }
+    }
+    return nullptr;
+}
+
+QToolButton* ToolButton(TFileBrowser& dialog, const char* name) {
+    return dialog.findChild<QToolButton*>(QLatin1String(name));
+}
+
+// Answers the boxes of Qt's own that come up over the dialog, in their order, with the buttons
+// given (Yes, No, Ok), and notes their texts; a box beyond the answers is closed.
+class TBoxAnswers : public QObject {
+public:
+    TBoxAnswers(QWidget& dialog, std::deque<QMessageBox::StandardButton> answers = {})
+        : FDialog(dialog), FAnswers(std::move(answers)) {
+        connect(&FWatch, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box == &FDialog || box->property("answered").toBool()) {
+                return;
+            }
+            box->setProperty("answered", true);
+            Texts << box->text();
+            const QMessageBox::StandardButton answer =
+                FAnswers.empty() ? QMessageBox::NoButton : FAnswers.front();
+            if (!FAnswers.empty()) {
+                FAnswers.pop_front();
+            }
+            if (QAbstractButton* button = box->button(answer)) {
+                button->click();
+            } else {
+                box->reject();
+            }
+        });
+        FWatch.start(10);
+    }
+
+    QStringList Texts;
+
+private:
+    QWidget& FDialog;
+    std::deque<QMessageBox::StandardButton> FAnswers;
+    QTimer FWatch;
+};
+
 void TypeName(TFileBrowser& dialog, const QString& name) {
     QLineEdit* field = NameField(dialog);
+    field->setFocus();  // where the user types
     field->clear();
     field->insert(name);  // as an input method commits it: keyClicks takes Latin-1 alone
     QTest::keyClick(field, Qt::Key_Return);
@@ -240,8 +303,6 @@ private slots:
                                                               << "folder/naka";
         QTest::newRow("the folder typed, then the name") << "type folder"
                                                          << "folder/naka";
-        QTest::newRow("a name that is not there, typed") << "type new"
-                                                         << "folder/new";
     }
 
     void choosingGivesTheBytesBack() {
@@ -271,15 +332,13 @@ private slots:
                 TypeName(dialog, QStringLiteral("フォルダ"));
                 QCOMPARE(dialog.Folder(), dir.Path(Folder));
                 QCOMPARE(NameField(dialog)->text(), QString());
-                TypeName(dialog, how == "type folder" ? QStringLiteral("中.txt") : "new.txt");
+                TypeName(dialog, QStringLiteral("中.txt"));
             }
         });
         const QString chosen =
             FDesktop.ChooseInputFile(nullptr, "All files (*)", BytesToText(dir.Path(Yotei)));
-        const std::map<QString, std::string> names{{"yotei", Yotei},
-                                                   {"odd", OddByte},
-                                                   {"folder/naka", Folder + "/" + Naka},
-                                                   {"folder/new", Folder + "/new.txt"}};
+        const std::map<QString, std::string> names{
+            {"yotei", Yotei}, {"odd", OddByte}, {"folder/naka", Folder + "/" + Naka}};
         QCOMPARE(QByteArray::fromStdString(TextToBytes(chosen)),
                  QByteArray::fromStdString(dir.Path(names.at(expected))));
     }
@@ -328,6 +387,368 @@ private slots:
         QCOMPARE(fromTheList, FRoot.path());
     }
 
+    // A click on a column's title sorts by it, as Qt's file system model sorts, with the arrow
+    // on that column; a second click reverses the order. The entry chosen stays chosen.
+    void headersSortTheList() {
+        const TTempDir dir;
+        dir.Write("b.txt", "12345");
+        dir.Write("c.csv", "1");
+        dir.Write("a.txt", "123");
+        std::filesystem::create_directory(dir.Path("z folder"));
+        std::filesystem::create_directory(dir.Path("m folder"));
+        TFileBrowser dialog(nullptr, TFileBrowser::TPurpose::Open, SystemNameCodec());
+        dialog.SetNameFilter("All files (*)");
+        dialog.Start(dir.Path(), "b.txt");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QHeaderView* header = List(dialog)->header();
+        const auto clickTitle = [&](int column) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2));
+        };
+        QCOMPARE(ListedNames(dialog),
+                 (QStringList{"m folder", "z folder", "a.txt", "b.txt", "c.csv"}));
+        QVERIFY(header->isSortIndicatorShown());
+        clickTitle(TFolderModel::NameColumn);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(ListedNames(dialog),
+                 (QStringList{"c.csv", "b.txt", "a.txt", "z folder", "m folder"}));
+        clickTitle(TFolderModel::SizeColumn);
+        QCOMPARE(header->sortIndicatorSection(), int(TFolderModel::SizeColumn));
+        const Qt::SortOrder first = header->sortIndicatorOrder();
+        const QStringList bySize{"m folder", "z folder", "c.csv", "a.txt", "b.txt"};
+        QStringList reversed = bySize;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(ListedNames(dialog), first == Qt::AscendingOrder ? bySize : reversed);
+        clickTitle(TFolderModel::SizeColumn);
+        QVERIFY(header->sortIndicatorOrder() != first);
+        QCOMPARE(ListedNames(dialog), first == Qt::AscendingOrder ? reversed : bySize);
+        clickTitle(TFolderModel::TypeColumn);
+        QCOMPARE(header->sortIndicatorSection(), int(TFolderModel::TypeColumn));
+        const QStringList byType = ListedNames(dialog);
+        clickTitle(TFolderModel::TypeColumn);
+        QStringList back = ListedNames(dialog);
+        std::reverse(back.begin(), back.end());
+        QCOMPARE(back, byType);
+        // By type the CSV file and the text files stand apart, each kind by its name.
+        QVERIFY(std::abs(byType.indexOf("a.txt") - byType.indexOf("b.txt")) == 1);
+        std::filesystem::last_write_time(
+            dir.Path("a.txt"),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+        dialog.GoTo("/");
+        dialog.GoTo(dir.Path());
+        clickTitle(TFolderModel::ModifiedColumn);
+        QCOMPARE(header->sortIndicatorSection(), int(TFolderModel::ModifiedColumn));
+        const QStringList byDate = ListedNames(dialog);
+        QCOMPARE(
+            header->sortIndicatorOrder() == Qt::AscendingOrder ? byDate.first() : byDate.last(),
+            QStringLiteral("a.txt"));
+        // What was chosen stays chosen through the sorting.
+        QCOMPARE(List(dialog)->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(List(dialog)->selectionModel()->selectedRows().first().data().toString(),
+                 QStringLiteral("b.txt"));
+    }
+
+    // The list's menu, as Qt's: 名前の変更 and 削除 on an entry, 隠しファイルの表示 and
+    // 新しいフォルダ everywhere. A new folder is made at once and named as the user types; a
+    // rename never replaces another entry; 削除 asks first, and a folder goes only when empty.
+    void contextMenuActsOnlyWhenAsked() {
+        const TTempDir dir;
+        dir.Write("memo.txt", "keep");
+        dir.Write("other.txt", "");
+        dir.Write(".hidden", "");
+        TFileBrowser dialog(nullptr, TFileBrowser::TPurpose::Save, SystemNameCodec());
+        dialog.SetNameFilter("All files (*)");
+        dialog.Start(dir.Path(), "memo.txt");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        TBoxAnswers boxes(dialog, {QMessageBox::Ok, QMessageBox::No, QMessageBox::Yes});
+        QTreeView* list = List(dialog);
+        const auto menuAt = [&](const QString& shown) {
+            const int row = static_cast<int>(ListedNames(dialog).indexOf(shown));
+            const QPoint at = row >= 0 ? list->visualRect(list->model()->index(row, 0)).center()
+                                       : QPoint(5, list->viewport()->height() - 5);
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                    list->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list->viewport(), &event);
+            QMenu* menu = nullptr;
+            [&] {
+                QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            }();
+            return menu;
+        };
+        const auto entries = [](QMenu* menu) {
+            QStringList texts;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    texts << action->text();
+                }
+            }
+            return texts;
+        };
+        const auto choose = [&](QMenu* menu, const QString& text) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text) {
+                    menu->close();
+                    action->trigger();
+                    return;
+                }
+            }
+            QFAIL(qPrintable(text));
+        };
+        QMenu* menu = menuAt("memo.txt");
+        QCOMPARE(entries(menu), (QStringList{"名前の変更(&R)", "削除(&D)", "隠しファイルの表示(&H)",
+                                             "新しいフォルダ(&N)"}));
+        choose(menu, "隠しファイルの表示(&H)");
+        QVERIFY(ListedNames(dialog).contains(".hidden"));
+        menu = menuAt(QString());
+        QCOMPARE(entries(menu), (QStringList{"隠しファイルの表示(&H)", "新しいフォルダ(&N)"}));
+        choose(menu, "隠しファイルの表示(&H)");
+        QVERIFY(!ListedNames(dialog).contains(".hidden"));
+
+        // A new folder from the tool bar, named in the list as it is made.
+        QTest::mouseClick(ToolButton(dialog, "newFolderButton"), Qt::LeftButton);
+        const std::string made = TextToBytes(QStringLiteral("新しいフォルダ"));
+        QVERIFY(std::filesystem::is_directory(dir.Path(made)));
+        QLineEdit* editor = nullptr;
+        const auto nameEditor = [&] {
+            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor != nullptr && editor != NameField(dialog);
+        };
+        QTRY_VERIFY(nameEditor());
+        QCOMPARE(editor->text(), QStringLiteral("新しいフォルダ"));
+        editor->selectAll();
+        editor->insert(QStringLiteral("保管"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("保管")));
+        // The offscreen platform lets the window go inactive with the editor that had the focus.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(std::filesystem::is_directory(dir.Path(TextToBytes(QStringLiteral("保管")))));
+        QVERIFY(!std::filesystem::exists(dir.Path(made)));
+        QTest::mouseClick(ToolButton(dialog, "newFolderButton"), Qt::LeftButton);
+        QTRY_VERIFY(nameEditor());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(std::filesystem::is_directory(dir.Path(made)));
+        QTest::mouseClick(ToolButton(dialog, "newFolderButton"), Qt::LeftButton);
+        QVERIFY(std::filesystem::is_directory(dir.Path(made + "2")));
+        QTRY_VERIFY(nameEditor());
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        // Renamed onto another entry's name: refused, with Qt's box, and both files kept.
+        choose(menuAt("other.txt"), "名前の変更(&R)");
+        QTRY_VERIFY(nameEditor());
+        editor->selectAll();
+        editor->insert("memo.txt");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(boxes.Texts.size(), 1);
+        QVERIFY(boxes.Texts[0].contains("memo.txt"));
+        QCOMPARE(ReadBytes(dir.Path("memo.txt")), std::string("keep"));
+        QVERIFY(std::filesystem::exists(dir.Path("other.txt")));
+
+        // 削除 asks first: No keeps the file, Yes removes it.
+        choose(menuAt("other.txt"), "削除(&D)");
+        QTRY_COMPARE(boxes.Texts.size(), 2);
+        QCOMPARE(boxes.Texts[1], QStringLiteral("'other.txt' を本当に削除しますか?"));
+        QVERIFY(std::filesystem::exists(dir.Path("other.txt")));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);  // the Delete key, as in Qt's dialog
+        QTRY_COMPARE(boxes.Texts.size(), 3);
+        QTRY_VERIFY(!std::filesystem::exists(dir.Path("other.txt")));
+        QVERIFY(!ListedNames(dialog).contains("other.txt"));
+        QCOMPARE(std::filesystem::exists(dir.Path("memo.txt")), true);
+        dialog.reject();
+    }
+
+    // The tool bar's list and detail buttons show the same entries, and the same one chosen.
+    void listAndDetailViews() {
+        TFileBrowser dialog(nullptr, TFileBrowser::TPurpose::Open, SystemNameCodec());
+        dialog.SetNameFilter("All files (*)");
+        dialog.Start(FRoot.filePath("data").toStdString(), "memo.txt");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* listView = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        QVERIFY(List(dialog)->isVisible() && !listView->isVisible());
+        QTest::mouseClick(ToolButton(dialog, "listModeButton"), Qt::LeftButton);
+        QVERIFY(listView->isVisible() && !List(dialog)->isVisible());
+        QVERIFY(ToolButton(dialog, "listModeButton")->isChecked());
+        QVERIFY(!ToolButton(dialog, "detailModeButton")->isChecked());
+        QCOMPARE(listView->currentIndex().data().toString(), QStringLiteral("memo.txt"));
+        QCOMPARE(listView->selectionModel()->selectedRows().size(), 1);
+        QTest::mouseClick(ToolButton(dialog, "detailModeButton"), Qt::LeftButton);
+        QVERIFY(List(dialog)->isVisible() && !listView->isVisible());
+        QCOMPARE(ToolButton(dialog, "newFolderButton")->toolTip(),
+                 QStringLiteral("新しいフォルダの作成"));
+    }
+
+    // Typed in the name field, the beginning of a name pops up the names it may be, in the
+    // folder shown or in the folder typed before it.
+    void namesCompleteAsTheyAreTyped() {
+        const TTempDir dir;
+        dir.Write("memo.txt", "");
+        dir.Write("memo2.txt", "");
+        dir.Write(Yotei, "");
+        std::filesystem::create_directory(dir.Path("mail"));
+        dir.Write("mail/message.txt", "");
+        TFileBrowser dialog(nullptr, TFileBrowser::TPurpose::Open, SystemNameCodec());
+        dialog.SetNameFilter("All files (*)");
+        dialog.Start(dir.Path(), {});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* completer = dialog.findChild<QCompleter*>(QStringLiteral("completer"));
+        QLineEdit* field = NameField(dialog);
+        field->setFocus();
+        const auto offered = [&] {
+            QStringList names;
+            for (int i = 0; completer->setCurrentRow(i); ++i) {
+                names << completer->currentCompletion();
+            }
+            return names;
+        };
+        QTest::keyClicks(field, "me");
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(offered(), (QStringList{"memo.txt", "memo2.txt"}));
+        field->clear();
+        QTest::keyClicks(field, "mail/m");
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(offered(), QStringList{"mail/message.txt"});
+        field->clear();
+        field->insert(QStringLiteral("予"));  // as an input method commits it
+        emit field->textEdited(field->text());
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(offered(), QStringList{QStringLiteral("予定.txt")});
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QCOMPARE(field->text(), QStringLiteral("予定.txt"));
+        QVERIFY(AcceptButton(dialog)->isEnabled());
+        field->clear();
+        QTest::keyClicks(field, "x");
+        QVERIFY(!completer->popup()->isVisible());
+    }
+
+    // Alt+Left and Alt+Right go back and forward, from the list as from the name field.
+    void backAndForwardKeys() {
+        TFileBrowser dialog(nullptr, TFileBrowser::TPurpose::Open, SystemNameCodec());
+        dialog.SetNameFilter("All files (*)");
+        dialog.Start(FRoot.filePath("data").toStdString(), {});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.GoTo(FRoot.filePath("data/deep").toStdString());
+        List(dialog)->setFocus();
+        QTest::keyClick(List(dialog), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(BytesToText(dialog.Folder()), FRoot.filePath("data"));
+        NameField(dialog)->setFocus();
+        QTest::keyClick(NameField(dialog), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(BytesToText(dialog.Folder()), FRoot.filePath("data/deep"));
+        QTest::keyClick(NameField(dialog), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(BytesToText(dialog.Folder()), FRoot.filePath("data"));
+    }
+
+    // A link shows a link's mark, and one that leads nowhere is not listed; a long name keeps
+    // its end in sight; the date is shown whole; the place of the folder shown is marked.
+    void smallThingsAsQtShowsThem() {
+        const TTempDir dir;
+        dir.Write("target.txt", "");
+        std::filesystem::create_symlink(dir.Path("target.txt"), dir.Path("link.txt"));
+        std::filesystem::create_symlink(dir.Path("nowhere.txt"), dir.Path("dangling.txt"));
+        const QString longName = QString(60, u'x') + ".txt";
+        dir.Write(longName.toStdString(), "");
+        TFileBrowser dialog(nullptr, TFileBrowser::TPurpose::Open, SystemNameCodec());
+        dialog.SetNameFilter("All files (*)");
+        dialog.Start(dir.Path(), {});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTreeView* list = List(dialog);
+        QCOMPARE(ListedNames(dialog), (QStringList{"link.txt", "target.txt", longName}));
+        const auto icon = [&](int row) {
+            return list->model()
+                ->index(row, 0)
+                .data(Qt::DecorationRole)
+                .value<QIcon>()
+                .pixmap(16)
+                .toImage();
+        };
+        QVERIFY(icon(0) != icon(1));
+        QCOMPARE(icon(1), icon(2));
+        QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+        const QModelIndex date = list->model()->index(1, TFolderModel::ModifiedColumn);
+        QVERIFY(QFontMetrics(list->font()).horizontalAdvance(date.data().toString()) <
+                list->header()->sectionSize(TFolderModel::ModifiedColumn) - 6);
+        QCOMPARE(date.data().toString(),
+                 QLocale::system().toString(
+                     QFileInfo(QString::fromStdString(dir.Path("target.txt"))).lastModified(),
+                     QLocale::ShortFormat));
+        auto* places = dialog.findChild<QListWidget*>(QStringLiteral("sidebar"));
+        QVERIFY(places->selectedItems().isEmpty());
+        dialog.GoTo("/");
+        QCOMPARE(places->selectedItems(), QList<QListWidgetItem*>{places->item(0)});
+        QTest::mouseClick(ToolButton(dialog, "backButton"), Qt::LeftButton);
+        QVERIFY(places->selectedItems().isEmpty());
+    }
+
+    // A folder that cannot be opened says why and the dialog stays where it was; one that can
+    // be read but not searched lists its names without sizes or dates it does not know. Run
+    // again as another user where it runs as root, whom no permission stops.
+    void foldersThatCannotBeRead() {
+        if (::geteuid() == 0) {
+            const QTemporaryDir home;
+            QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner | QFile::ReadOther |
+                                                   QFile::WriteOther | QFile::ExeOther);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("HOME", home.path());
+            environment.insert("TMPDIR", home.path());
+            environment.remove("XDG_RUNTIME_DIR");
+            QProcess run;
+            run.setProcessEnvironment(environment);
+            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.start("setpriv",
+                      {"--reuid=65534", "--regid=65534", "--clear-groups",
+                       QCoreApplication::applicationFilePath(), "foldersThatCannotBeRead"});
+            QVERIFY(run.waitForFinished(60000));
+            QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(run.exitCode(), 0);
+            return;
+        }
+        const TTempDir dir;
+        std::filesystem::create_directory(dir.Path("closed"));
+        std::filesystem::create_directory(dir.Path("unsearchable"));
+        dir.Write("unsearchable/inside.txt", "12345");
+        std::filesystem::create_directory(dir.Path("unsearchable/sub"));
+        std::filesystem::permissions(dir.Path("closed"), std::filesystem::perms::none);
+        std::filesystem::permissions(dir.Path("unsearchable"), std::filesystem::perms::owner_read);
+        const auto reopen = qScopeGuard([&] {
+            std::filesystem::permissions(dir.Path("closed"), std::filesystem::perms::owner_all);
+            std::filesystem::permissions(dir.Path("unsearchable"),
+                                         std::filesystem::perms::owner_all);
+        });
+        TFileBrowser dialog(nullptr, TFileBrowser::TPurpose::Open, SystemNameCodec());
+        dialog.SetNameFilter("All files (*)");
+        dialog.Start(dir.Path(), {});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        TBoxAnswers boxes(dialog);
+        ClickEntry(dialog, "closed", true);
+        QTRY_COMPARE(boxes.Texts.size(), 1);
+        QCOMPARE(boxes.Texts[0],
+                 BytesToText(dir.Path("closed")) + "\n" + BytesToText(std::strerror(EACCES)));
+        QCOMPARE(dialog.Folder(), dir.Path());
+        ClickEntry(dialog, "unsearchable", true);
+        QCOMPARE(dialog.Folder(), dir.Path("unsearchable"));
+        QCOMPARE(ListedNames(dialog), (QStringList{"sub", "inside.txt"}));
+        const QAbstractItemModel* model = List(dialog)->model();
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(model->index(row, TFolderModel::SizeColumn).data().toString(), QString());
+            QCOMPARE(model->index(row, TFolderModel::ModifiedColumn).data().toString(), QString());
+        }
+        QCOMPARE(boxes.Texts.size(), 1);
+    }
+
     // The list of types filters the files by its patterns, and never the folders.
     void typesFilterTheFiles() {
         TFileBrowser dialog(nullptr, TFileBrowser::TPurpose::Open, SystemNameCodec());
@@ -352,12 +773,116 @@ private slots:
         QCOMPARE(chosen, FRoot.filePath("data/memo.txt"));
     }
 
-    void openDialogGivesBackATypedNameThatDoesNotExist() {
+    // The open dialog takes a file that is there and nothing else: 開く is greyed for a name of
+    // no file, and where the file went meanwhile Qt's warning says so and the dialog stays.
+    void openDialogTakesOnlyAFileThatIsThere() {
+        const TTempDir dir;
+        dir.Write("memo.txt", "");
+        std::filesystem::create_directory(dir.Path("sub"));
+        QStringList warnings;
+        bool greyedForATypo = false, stayedAfterEnter = false, greyedInTheFolder = false;
+        WhenTheDialogIsUp([&](TFileBrowser& dialog) {
+            TBoxAnswers boxes(dialog);
+            QVERIFY(AcceptButton(dialog)->isEnabled());
+            TypeName(dialog, "memo.text");
+            greyedForATypo = !AcceptButton(dialog)->isEnabled();
+            stayedAfterEnter = dialog.isVisible() && dialog.result() == QDialog::Rejected;
+            // Into a folder by a double click: the old name stays, naming no file there.
+            NameField(dialog)->setText("memo.txt");
+            ClickEntry(dialog, "sub", true);
+            QCOMPARE(dialog.Folder(), dir.Path("sub"));
+            QCOMPARE(NameField(dialog)->text(), QStringLiteral("memo.txt"));
+            greyedInTheFolder = !AcceptButton(dialog)->isEnabled();
+            dir.Write("sub/memo.txt", "");
+            NameField(dialog)->setText("memo.txt ");
+            NameField(dialog)->backspace();  // typed again: the file is there now
+            QVERIFY(AcceptButton(dialog)->isEnabled());
+            std::filesystem::remove(dir.Path("sub/memo.txt"));
+            QTest::mouseClick(AcceptButton(dialog), Qt::LeftButton);
+            QTRY_COMPARE(boxes.Texts.size(), 1);
+            QVERIFY(dialog.isVisible());
+            warnings = boxes.Texts;
+            dialog.reject();
+        });
+        FDesktop.ChooseInputFile(nullptr, "All files (*)", BytesToText(dir.Path("memo.txt")));
+        QVERIFY(greyedForATypo);
+        QVERIFY(stayedAfterEnter);
+        QVERIFY(greyedInTheFolder);
+        QCOMPARE(warnings, QStringList{QStringLiteral(
+                               "memo.txt\nファイルが見つかりません。\n正しいファイル名が入力"
+                               "されているかを確認してください。")});
+    }
+
+    // A folder chosen in the list and 開く, or Enter, goes into it in both dialogs. The open
+    // dialog's name is cleared there; the save dialog's stays, to be saved in that folder.
+    void aChosenFolderOpens_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open") << false;
+        QTest::newRow("save") << true;
+    }
+
+    void aChosenFolderOpens() {
+        QFETCH(bool, save);
+        const TTempDir dir;
+        dir.Write(Yotei, "");
+        std::filesystem::create_directory(dir.Path(Folder));
+        dir.Write(Folder + "/" + Naka, "");
+        QString nameInTheFolder;
+        QString acceptText;
+        WhenTheDialogIsUp([&](TFileBrowser& dialog) {
+            ClickEntry(dialog, QStringLiteral("フォルダ"), false);
+            acceptText = AcceptButton(dialog)->text();
+            QTest::mouseClick(AcceptButton(dialog), Qt::LeftButton);
+            QCOMPARE(QByteArray::fromStdString(dialog.Folder()),
+                     QByteArray::fromStdString(dir.Path(Folder)));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(QApplication::focusWidget(), NameField(dialog));  // not キャンセル
+            nameInTheFolder = NameField(dialog)->text();
+            if (!save) {
+                TypeName(dialog, QStringLiteral("中.txt"));
+            } else {
+                QTest::keyClick(NameField(dialog), Qt::Key_Return);
+            }
+        });
+        const QString start = BytesToText(dir.Path(Yotei));
+        const QString chosen =
+            save ? FDesktop.ChooseOutputFile(nullptr, "変換後ファイル名", "All files (*)", start)
+                 : FDesktop.ChooseInputFile(nullptr, "All files (*)", start);
+        QCOMPARE(acceptText, QStringLiteral("開く(&O)"));
+        QCOMPARE(nameInTheFolder, save ? QStringLiteral("予定.txt") : QString());
+        QCOMPARE(QByteArray::fromStdString(TextToBytes(chosen)),
+                 QByteArray::fromStdString(dir.Path(Folder + "/" + (save ? Yotei : Naka))));
+    }
+
+    // The save dialog takes a new name; an existing file's only once the user says yes to
+    // Qt's question.
+    void saveDialogAsksBeforeTakingAnExistingFile() {
+        const TTempDir dir;
+        dir.Write("old.txt", "keep");
+        QStringList questions;
+        QString stillOpenOn;
+        WhenTheDialogIsUp([&](TFileBrowser& dialog) {
+            TBoxAnswers boxes(dialog, {QMessageBox::No, QMessageBox::Yes});
+            TypeName(dialog, "old.txt");
+            QTRY_COMPARE(boxes.Texts.size(), 1);
+            QVERIFY(dialog.isVisible());
+            stillOpenOn = NameField(dialog)->text();
+            TypeName(dialog, "old.txt");
+            QTRY_COMPARE(boxes.Texts.size(), 2);
+            questions = boxes.Texts;
+        });
+        const QString chosen = FDesktop.ChooseOutputFile(
+            nullptr, "変換後ファイル名", "All files (*)", BytesToText(dir.Path("new.txt")));
+        QCOMPARE(stillOpenOn, QStringLiteral("old.txt"));
+        QCOMPARE(questions.value(0), QStringLiteral("old.txt は既に存在します。\n置き換えますか?"));
+        QCOMPARE(chosen, BytesToText(dir.Path("old.txt")));
+        QCOMPARE(ReadBytes(dir.Path("old.txt")), std::string("keep"));
         TSeen seen;
-        WhenTheDialogIsUp(seen, "missing.txt");
-        const QString chosen = FDesktop.ChooseInputFile(nullptr, "All files (*)", "data/memo.txt");
+        WhenTheDialogIsUp(seen, "brand new.txt");
+        QCOMPARE(FDesktop.ChooseOutputFile(nullptr, "変換後ファイル名", "All files (*)",
+                                           BytesToText(dir.Path("new.txt"))),
+                 BytesToText(dir.Path("brand new.txt")));
         QCOMPARE(seen.MessageBoxes, QStringList{});
-        QCOMPARE(chosen, FRoot.filePath("data/missing.txt"));
     }
 
     void saveDialogKeepsANameInAMissingFolderWhole() {

@@ -682,6 +682,9 @@ private slots:
         QCOMPARE(ReadBytes(input), content);
         QVERIFY(!std::filesystem::exists(FDir->Path("nowhere.txt")));
 
+        // The status bar says what happened, as the box did.
+        QCOMPARE(StatusText(), message);
+
         // The window goes on: the next action works.
         FDesktop->Answers.clear();
         Edit("OutFile")->setText(Text(FDir->Path("out.txt")));
@@ -690,6 +693,29 @@ private slots:
         QCOMPARE(StatusText(), QStringLiteral("変換終了"));
         QCOMPARE(ReadBytes(FDir->Path("out.txt")).substr(0, 20),
                  std::string(content.substr(0, 20)));
+
+        // Failed again after a run that ended well: the status bar no longer says it ended well.
+        Edit("OutFile")->setText(outputName);
+        FDesktop->Answers = {TQuestionAnswer::Yes};
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        QCOMPARE(FDesktop->Errors.size(), 2);
+        QCOMPARE(StatusText(), message);
+    }
+
+    // A run refused or declined says so too, never what the run before it did.
+    void statusBarTellsHowTheRunEnded() {
+        MakeWindow({FDir->Write("in.txt", "a\n")});
+        Edit("OutFile")->setText(Text(FDir->Path("out.txt")));
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        QCOMPARE(StatusText(), QStringLiteral("変換終了"));
+        Edit("InpFile")->clear();
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        QCOMPARE(StatusText(), QStringLiteral("変換元ファイルが指定されていません。"));
+        Edit("InpFile")->setText(Text(FDir->Path("in.txt")));
+        FDesktop->Answers = {TQuestionAnswer::No};  // out.txt is there now: not replaced
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        QCOMPARE(FDesktop->Questions.size(), 1);
+        QCOMPARE(StatusText(), QString());
     }
 
     void analyseAndAutoSetFromTheirButtons() {
@@ -716,7 +742,8 @@ private slots:
         QCOMPARE(FDesktop->FileDialogs.size(), 3u);
         QCOMPARE(FDesktop->FileDialogs[0].InitialName, QStringLiteral("start.txt"));
         QCOMPARE(FDesktop->FileDialogs[0].Title, QString());
-        QCOMPARE(FDesktop->FileDialogs[0].Filter, QStringLiteral("All files (*)"));
+        // Qt's own words for every file, in its Japanese translation.
+        QCOMPARE(FDesktop->FileDialogs[0].Filter, QStringLiteral("すべてのファイル(*)"));
         QCOMPARE(FDesktop->FileDialogs[2].Title, QStringLiteral("変換後ファイル名"));
         QCOMPARE(FDesktop->FileDialogs[2].InitialName, QString());
     }

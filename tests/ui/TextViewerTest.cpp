@@ -1,11 +1,14 @@
 // Help > Help finds a text viewer as the desktop would, but never this program itself.
 
+#include <langinfo.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/actions/ProcessSetup.h"
 #include "ui/TextViewer.h"
 
 using namespace kalvento;
@@ -213,6 +216,39 @@ private slots:
                  Path("lib/kalvento") + "\n-e\n" + vim + "\n-R\n" + help + "\n");
     }
 
+    // The help text is UTF-8: under a locale of another codeset the viewer starts with UTF-8
+    // characters in the same language, the rest of the locale as it was. Run again under
+    // ja_JP.SJIS.
+    void theViewerSeesTheTextAsUtf8() {
+        const QString viewer = Path("bin/viewer");
+        WriteFile(viewer,
+                  "#!/bin/sh\n{ locale charmap; echo \"$LANG\"; echo \"$LC_ALL\"; } > "
+                  "\"$0.log.tmp\"\nmv \"$0.log.tmp\" \"$0.log\"\n",
+                  true);
+        WriteFile(Path("system/applications/mimeinfo.cache"),
+                  "[MIME Cache]\ntext/plain=viewer.desktop;\n");
+        WriteFile(Path("system/applications/viewer.desktop"),
+                  DesktopEntry("Exec=" + viewer.toUtf8() + " %f"));
+        QVERIFY(StartTextViewer(FDirs, Path("kalvento.txt"), FRoot.path(), FOwnProgram));
+        QTRY_VERIFY(QFile::exists(viewer + ".log"));
+        QFile log(viewer + ".log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList seen = QString::fromUtf8(log.readAll()).split(u'\n');
+        QCOMPARE(seen.value(0), QStringLiteral("UTF-8"));
+        const QString all = qEnvironmentVariable("LC_ALL");
+        if (QString::fromLatin1(::nl_langinfo(CODESET)) != u"UTF-8") {
+            QCOMPARE(seen.value(1), all);  // the language and the rest of the locale kept
+            QCOMPARE(seen.value(2), QString());
+            const QProcessEnvironment given =
+                ViewerEnvironment(QProcessEnvironment::systemEnvironment());
+            QCOMPARE(given.value("LC_CTYPE"), all.left(all.indexOf(u'.')) + ".UTF-8");
+        } else {
+            QCOMPARE(seen.value(2), all);
+            QCOMPARE(ViewerEnvironment(QProcessEnvironment::systemEnvironment()).toStringList(),
+                     QProcessEnvironment::systemEnvironment().toStringList());
+        }
+    }
+
     void withoutAViewerNothingStarts() {
         WriteFile(Path("config/mimeapps.list"),
                   "[Default Applications]\ntext/plain=kalvento.desktop\n");
@@ -221,5 +257,10 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TextViewerTest)
+int main(int argc, char** argv) {
+    kalvento::PrepareProcess();  // the locale the program starts under
+    QCoreApplication application(argc, argv);
+    TextViewerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TextViewerTest.moc"
