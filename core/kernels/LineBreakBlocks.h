@@ -283,7 +283,8 @@ using TBlockKernels = TBlockKernelList<TScalarBlocks>;
 // run(std::type_identity<TBlocks>{}) with the blocks of the kernel, or the plainest ones where
 // the kernel has none: the conversion's loop, compiled once per kernel, chosen once per run.
 template <class TRun, class TPlainest, class... TOthers>
-auto RunWithBlocks(TKernel kernel, TRun&& run, TBlockKernelList<TPlainest, TOthers...>) {
+auto RunWithBlocks([[maybe_unused]] TKernel kernel, TRun&& run,
+                   TBlockKernelList<TPlainest, TOthers...>) {
     decltype(run(std::type_identity<TPlainest>{})) result{};
     const bool ran =
         ((kernel == TOthers::Kernel && (result = run(std::type_identity<TOthers>{}), true)) || ...);
