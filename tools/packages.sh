@@ -11,6 +11,9 @@ PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils lintian appstream xdg-utils)
 BENCH_PACKAGES=(libbenchmark-dev dos2unix hyperfine nkf)
 # The fuzz targets need clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# tools/big-endian.sh: a cross compiler for a big-endian processor (s390x), qemu-user to run what
+# it builds, and GoogleTest's sources to build for it.
+BIG_ENDIAN_PACKAGES=(g++-s390x-linux-gnu qemu-user googletest)
 # git and pre-commit run the rules' tests and the hooks' (offline: the hooks are the system's
 # kalvento-cli); groff and man-db render the manual pages, col flattens them for their check; bash-completion
 # and zsh read the completions under test; Python's own Unicode data checks the width table;

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <csignal>
 
+#include "core/kernels/Kernels.h"
 #include "core/replace/FileRights.h"
 #include "core/text/LeadByteSet.h"
 
@@ -16,6 +17,7 @@ void PrepareProcess() {
     std::signal(SIGXFSZ, SIG_IGN);
     ProcessUmask();  // read once, before any other thread could make a file
     FixSystemLeadByteSet();
+    ChosenKernel();  // a KALVENTO_KERNEL that names no kernel ends the program here
 }
 
 }  // namespace kalvento

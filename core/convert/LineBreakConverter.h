@@ -53,15 +53,9 @@ public:
     const std::uint8_t* ConvertRun(const std::uint8_t* next, const std::uint8_t* end,
                                    std::int64_t& budget, TSink& sink) {
         // The loops are compiled once per kernel; which one runs is decided once per run.
-#if defined(KALVENTO_X86_KERNELS)
-        if (FKernel == TKernel::Avx2) {
-            return ConvertRunWith<TAvx2Blocks>(next, end, budget, sink);
-        }
-        if (FKernel == TKernel::Sse2) {
-            return ConvertRunWith<TSse2Blocks>(next, end, budget, sink);
-        }
-#endif
-        return ConvertRunWith<TScalarBlocks>(next, end, budget, sink);
+        return RunWithBlocks(FKernel, [&](auto blocks) {
+            return ConvertRunWith<typename decltype(blocks)::type>(next, end, budget, sink);
+        });
     }
 
     // The end of the input: a character begun at the end of the last run, which no byte will
@@ -75,23 +69,15 @@ public:
         }
     }
 
-    TKernel Kernel() const noexcept {
-        return FKernel;
-    }
+    TKernel Kernel() const noexcept { return FKernel; }
 
     // The width the lines are folded at; 0: none are.
-    int Width() const noexcept {
-        return FFoldWidth;
-    }
+    int Width() const noexcept { return FFoldWidth; }
 
     // By columns, the bytes that belonged to no UTF-8 character, each counted alone: measuring
     // the columns looks at every character, so the count costs nothing more there.
-    std::int64_t InvalidBytes() const noexcept {
-        return FInvalidBytes;
-    }
-    bool CountsInvalidBytes() const noexcept {
-        return FFold == TFold::Utf8Columns;
-    }
+    std::int64_t InvalidBytes() const noexcept { return FInvalidBytes; }
+    bool CountsInvalidBytes() const noexcept { return FFold == TFold::Utf8Columns; }
 
 private:
     // What a fold keeps whole: bytes, as the window folds, or the characters of a set, counted in

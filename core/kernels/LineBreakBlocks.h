@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/kernels/Kernels.h"
 #include "core/text/CharacterColumns.h"
+#include "core/text/MemoryWords.h"
 
 #if defined(KALVENTO_X86_KERNELS)
 #include <immintrin.h>
@@ -71,23 +73,18 @@ inline std::uint64_t HighBits(std::uint64_t word) noexcept {
 
 }  // namespace swar
 
-struct TScalarBlocks {
+// Plain C++: eight bytes at a time in a word, in memory order on either byte order
+// (core/text/MemoryWords.h); Order is there for the tests, which run the other order's path too.
+template <std::endian Order = std::endian::native>
+struct TWordBlocks {
+    static constexpr TKernel Kernel = TKernel::Scalar;
     static TBreakMasks Breaks(const std::uint8_t* block) noexcept {
         TBreakMasks masks{0, 0, 0};
-        if constexpr (std::endian::native == std::endian::little) {
-            for (int word = 0; word < 8; ++word) {
-                std::uint64_t bytes;
-                std::memcpy(&bytes, block + 8 * word, sizeof bytes);
-                masks.Cr |= swar::EqualBytes(bytes, 0x0D) << (8 * word);
-                masks.Lf |= swar::EqualBytes(bytes, 0x0A) << (8 * word);
-                masks.NonAscii |= swar::HighBits(bytes) << (8 * word);
-            }
-        } else {
-            for (int i = 0; i < 64; ++i) {
-                masks.Cr |= std::uint64_t{block[i] == 0x0D} << i;
-                masks.Lf |= std::uint64_t{block[i] == 0x0A} << i;
-                masks.NonAscii |= std::uint64_t{block[i] >= 0x80} << i;
-            }
+        for (int word = 0; word < 8; ++word) {
+            const std::uint64_t bytes = LoadWord<Order>(block + 8 * word);
+            masks.Cr |= swar::EqualBytes(bytes, 0x0D) << (8 * word);
+            masks.Lf |= swar::EqualBytes(bytes, 0x0A) << (8 * word);
+            masks.NonAscii |= swar::HighBits(bytes) << (8 * word);
         }
         return masks;
     }
@@ -96,21 +93,10 @@ struct TScalarBlocks {
     }
     static constexpr std::size_t AsciiStep = 8;
     static std::size_t AsciiRun(const std::uint8_t* from) noexcept {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::uint64_t bytes;
-            std::memcpy(&bytes, from, sizeof bytes);
-            const std::uint64_t ends = swar::EqualBytes(bytes, 0x0D) |
-                                       swar::EqualBytes(bytes, 0x0A) | swar::HighBits(bytes) |
-                                       std::uint64_t{1} << AsciiStep;
-            return static_cast<std::size_t>(std::countr_zero(ends));
-        } else {
-            std::size_t length = 0;
-            while (length < AsciiStep && from[length] < 0x80 && from[length] != 0x0D &&
-                   from[length] != 0x0A) {
-                ++length;
-            }
-            return length;
-        }
+        const std::uint64_t bytes = LoadWord<Order>(from);
+        const std::uint64_t ends = swar::EqualBytes(bytes, 0x0D) | swar::EqualBytes(bytes, 0x0A) |
+                                   swar::HighBits(bytes) | std::uint64_t{1} << AsciiStep;
+        return static_cast<std::size_t>(std::countr_zero(ends));
     }
     static std::size_t WideRun(const std::uint8_t* from) noexcept {
         std::size_t length = 0;
@@ -121,6 +107,8 @@ struct TScalarBlocks {
         return length;
     }
 };
+
+using TScalarBlocks = TWordBlocks<>;
 
 #if defined(KALVENTO_X86_KERNELS)
 
@@ -159,6 +147,7 @@ inline constexpr auto WideLeadRanges = [] {
 }  // namespace sse2
 
 struct TSse2Blocks {
+    static constexpr TKernel Kernel = TKernel::Sse2;
     static TBreakMasks Breaks(const std::uint8_t* block) noexcept {
         const __m128i cr = _mm_set1_epi8(0x0D);
         const __m128i lf = _mm_set1_epi8(0x0A);
@@ -227,6 +216,7 @@ constexpr std::uint8_t LeadMark(int low) noexcept {
 }  // namespace avx2
 
 struct TAvx2Blocks {
+    static constexpr TKernel Kernel = TKernel::Avx2;
     __attribute__((target("avx2"))) static TBreakMasks Breaks(const std::uint8_t* block) noexcept {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
@@ -280,5 +270,29 @@ struct TAvx2Blocks {
 };
 
 #endif
+
+// The blocks of every kernel of this build, in the order of the kernel table.
+template <class... TBlocks>
+struct TBlockKernelList {};
+#if defined(KALVENTO_X86_KERNELS)
+using TBlockKernels = TBlockKernelList<TScalarBlocks, TSse2Blocks, TAvx2Blocks>;
+#else
+using TBlockKernels = TBlockKernelList<TScalarBlocks>;
+#endif
+
+// run(std::type_identity<TBlocks>{}) with the blocks of the kernel, or the plainest ones where
+// the kernel has none: the conversion's loop, compiled once per kernel, chosen once per run.
+template <class TRun, class TPlainest, class... TOthers>
+auto RunWithBlocks([[maybe_unused]] TKernel kernel, TRun&& run,
+                   TBlockKernelList<TPlainest, TOthers...>) {
+    decltype(run(std::type_identity<TPlainest>{})) result{};
+    const bool ran =
+        ((kernel == TOthers::Kernel && (result = run(std::type_identity<TOthers>{}), true)) || ...);
+    return ran ? result : run(std::type_identity<TPlainest>{});
+}
+template <class TRun>
+auto RunWithBlocks(TKernel kernel, TRun&& run) {
+    return RunWithBlocks(kernel, run, TBlockKernels{});
+}
 
 }  // namespace kalvento

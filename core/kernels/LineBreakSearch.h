@@ -31,18 +31,8 @@ const std::uint8_t* FindLineBreakAvx2(const std::uint8_t* begin, const std::uint
 #endif
 
 // FindLineBreak of a kernel, for code that chooses once and calls it a stretch at a time.
-using TFindLineBreak = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*) noexcept;
 inline TFindLineBreak FindLineBreakOf(TKernel kernel) noexcept {
-#if defined(KALVENTO_X86_KERNELS)
-    if (kernel == TKernel::Avx2 && KernelSupported(kernel)) {
-        return FindLineBreakAvx2;
-    }
-    if (kernel == TKernel::Sse2) {
-        return FindLineBreakSse2;
-    }
-#endif
-    (void)kernel;
-    return FindLineBreakScalar;
+    return KernelEntry(kernel).FindLineBreak;
 }
 
 }  // namespace kalvento

@@ -2,7 +2,7 @@
 
 #include "core/text/CharacterRules.h"
 
-#if defined(__x86_64__)
+#if defined(KALVENTO_X86_KERNELS)
 #include <emmintrin.h>
 #endif
 
@@ -38,7 +38,7 @@ bool IsValidUtf8Scalar(const std::uint8_t* data, std::size_t size) noexcept {
     return ValidCharacters(data, data + size);
 }
 
-#if defined(__x86_64__)
+#if defined(KALVENTO_X86_KERNELS)
 
 bool IsValidUtf8Sse2(const std::uint8_t* data, std::size_t size) noexcept {
     const std::uint8_t* next = data;
@@ -61,18 +61,5 @@ bool IsValidUtf8Sse2(const std::uint8_t* data, std::size_t size) noexcept {
 }
 
 #endif
-
-bool IsValidUtf8(TKernel kernel, const std::uint8_t* data, std::size_t size) noexcept {
-#if defined(__x86_64__)
-    if (kernel == TKernel::Avx2 && KernelSupported(kernel)) {
-        return IsValidUtf8Avx2(data, size);
-    }
-    if (kernel == TKernel::Sse2) {
-        return IsValidUtf8Sse2(data, size);
-    }
-#endif
-    (void)kernel;
-    return IsValidUtf8Scalar(data, size);
-}
 
 }  // namespace kalvento

@@ -13,11 +13,13 @@ namespace kalvento {
 // which checks thirty-two bytes at a time by the nibble look-up tables of Keiser and Lemire's
 // validation.
 bool IsValidUtf8Scalar(const std::uint8_t* data, std::size_t size) noexcept;
-#if defined(__x86_64__)
+#if defined(KALVENTO_X86_KERNELS)
 bool IsValidUtf8Sse2(const std::uint8_t* data, std::size_t size) noexcept;
 bool IsValidUtf8Avx2(const std::uint8_t* data, std::size_t size) noexcept;
 #endif
 
-bool IsValidUtf8(TKernel kernel, const std::uint8_t* data, std::size_t size) noexcept;
+inline bool IsValidUtf8(TKernel kernel, const std::uint8_t* data, std::size_t size) noexcept {
+    return KernelEntry(kernel).IsValidUtf8(data, size);
+}
 
 }  // namespace kalvento

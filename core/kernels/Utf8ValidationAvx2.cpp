@@ -14,7 +14,7 @@
 
 #include "core/kernels/Utf8Validation.h"
 
-#if defined(__x86_64__)
+#if defined(KALVENTO_X86_KERNELS)
 
 #include <immintrin.h>
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "core/text/MemoryWords.h"
 
 namespace kalvento {
 
@@ -26,12 +28,12 @@ constexpr bool BeginsWithUtf8Mark(const std::uint8_t* begin, const std::uint8_t*
 }
 
 // Where the ASCII run that begins at `next` ends: eight bytes at a time, as most of every text is.
+template <std::endian Order = std::endian::native>
 inline const std::uint8_t* SkipAscii(const std::uint8_t* next, const std::uint8_t* end) noexcept {
     while (end - next >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        if ((word & 0x8080808080808080u) != 0) {
-            return next + __builtin_ctzll(word & 0x8080808080808080u) / 8;
+        const std::uint64_t high = LoadWord<Order>(next) & 0x8080808080808080u;
+        if (high != 0) {
+            return next + std::countr_zero(high) / 8;
         }
         next += 8;
     }

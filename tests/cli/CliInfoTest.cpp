@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/convert/LineBreakCounts.h"
+#include "core/kernels/Kernels.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/CharacterOracle.h"
 #include "tests/support/ChildProgram.h"
@@ -211,7 +212,7 @@ TEST_F(CliInfoTest, ShiftJisFoundLateIsFoldedAsShiftJis) {
 }
 
 // KALVENTO_KERNEL forces a kernel; each gives the same bytes and counts, and one this machine
-// cannot run gives way to one it can.
+// cannot run gives way to one it can. A name of no kernel is refused before any file is touched.
 TEST_F(CliInfoTest, EveryKernelGivesTheSameBytes) {
     std::vector<std::string> names = {"readme.md", "help-utf8.txt", "help-sjis.txt", "endmark.txt"};
     const auto runWith = [&](const std::string& kernel, std::vector<std::string> arguments) {
@@ -225,7 +226,8 @@ TEST_F(CliInfoTest, EveryKernelGivesTheSameBytes) {
         SCOPED_TRACE(name);
         const std::string bytes = ReadBytes(Dir.Path(name));
         const std::string text = bytes.substr(0, bytes.find('\x1A'));
-        for (const std::string kernel : {"scalar", "sse2", "avx2", "none-such"}) {
+        for (const TKernelEntry& entry : KernelTable()) {
+            const std::string kernel = entry.Name;
             SCOPED_TRACE(kernel);
             ASSERT_EQ(runWith(kernel, {"-qy", name, "out.txt"}).Status, 0);
             EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), testing::ConvertWhole(text));
@@ -238,6 +240,15 @@ TEST_F(CliInfoTest, EveryKernelGivesTheSameBytes) {
                       RunCli(Dir, {"-I", "-w", name}, TLanguage::English).Out);
         }
     }
+    Dir.Write("out.txt", "kept");
+    const TProgramResult refused = runWith("none-such", {"-qy", names.front(), "out.txt"});
+    EXPECT_EQ(refused.Status, 64);
+    EXPECT_EQ(refused.Err.rfind("kalvento-cli: KALVENTO_KERNEL=none-such names no kernel", 0), 0)
+        << refused.Err;
+    for (const TKernelEntry& entry : KernelTable()) {
+        EXPECT_NE(refused.Err.find(entry.Name), std::string::npos) << refused.Err;
+    }
+    EXPECT_EQ(ReadBytes(Dir.Path("out.txt")), "kept");
 }
 
 TEST_F(CliInfoTest, CheckSaysWhatConvertingWouldSay) {

@@ -1,12 +1,14 @@
 // Each kernel of the searches, of the block masks and of the UTF-8 check against the plain answer,
 // at every position and length around the widths the kernels work in (16, 32 and 64 bytes), on
-// every kernel this machine runs; the conversion and count tests run every kernel too.
+// every kernel this machine runs, and the word paths in both byte orders; the conversion and
+// count tests run every kernel too.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/kernels/Kernels.h"
@@ -14,6 +16,8 @@
 #include "core/kernels/LineBreakSearch.h"
 #include "core/kernels/Utf8Validation.h"
 #include "core/text/CharacterColumns.h"
+#include "core/text/CharacterRules.h"
+#include "core/text/MemoryWords.h"
 #include "tests/support/CharacterOracle.h"
 
 namespace kalvento {
@@ -22,10 +26,60 @@ namespace {
 TEST(Kernels, TheChosenOneRunsHereAndTheNamesAreKnown) {
     EXPECT_TRUE(KernelSupported(ChosenKernel()));
     EXPECT_TRUE(KernelSupported(TKernel::Scalar));
-    for (const TKernel kernel : {TKernel::Scalar, TKernel::Sse2, TKernel::Avx2}) {
-        EXPECT_EQ(KernelNamed(KernelName(kernel)), kernel);
+    for (const TKernelEntry& entry : KernelTable()) {
+        EXPECT_EQ(KernelNamed(KernelName(entry.Kernel)), entry.Kernel);
+        EXPECT_EQ(&KernelEntry(entry.Kernel),
+                  KernelSupported(entry.Kernel) ? &entry : &KernelEntry(TKernel::Scalar));
     }
     EXPECT_EQ(KernelNamed("neon"), std::nullopt);
+}
+
+// KALVENTO_KERNEL: unset or empty, the best kernel; a known name, that kernel where it runs here
+// (the best where not); any other name refused, with the names that would do.
+TEST(Kernels, ChoiceTakesKnownNamesAndRefusesOthers) {
+    const TKernel best = SupportedKernels().back();
+    EXPECT_EQ(ChooseKernel(nullptr).Kernel, best);
+    EXPECT_EQ(ChooseKernel("").Kernel, best);
+    for (const TKernelEntry& entry : KernelTable()) {
+        const TKernelChoice choice = ChooseKernel(entry.Name);
+        EXPECT_EQ(choice.Kernel, KernelSupported(entry.Kernel) ? entry.Kernel : best) << entry.Name;
+        EXPECT_EQ(choice.Refusal, "");
+    }
+    for (const char* const unknown : {"avx512", "AVX2", "sse2 ", "none"}) {
+        const TKernelChoice choice = ChooseKernel(unknown);
+        EXPECT_EQ(choice.Kernel, std::nullopt) << unknown;
+        EXPECT_NE(choice.Refusal.find(std::string("KALVENTO_KERNEL=") + unknown), std::string::npos)
+            << choice.Refusal;
+        for (const TKernelEntry& entry : KernelTable()) {
+            EXPECT_NE(choice.Refusal.find(entry.Name), std::string::npos) << choice.Refusal;
+        }
+    }
+}
+
+// Where a run of ASCII ends, for every place of the first other byte (another behind it) and
+// every length, in this processor's byte order and, loaded as the other order loads, in that one.
+template <std::endian Order>
+void ExpectSkipAsciiStopsAtTheFirstOtherByte() {
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::vector<std::uint8_t> text(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                text[i] = static_cast<std::uint8_t>(i * 37 % 128);
+            }
+            if (at < length) {
+                text[at] = static_cast<std::uint8_t>(0x80 + at);
+                text[std::min(at + 3, length - 1)] |= 0x80;
+            }
+            ASSERT_EQ(SkipAscii<Order>(text.data(), text.data() + length) - text.data(),
+                      static_cast<std::ptrdiff_t>(at))
+                << "length " << length;
+        }
+    }
+}
+
+TEST(Kernels, SkipAsciiStopsAtTheFirstOtherByteInEitherByteOrder) {
+    ExpectSkipAsciiStopsAtTheFirstOtherByte<std::endian::native>();
+    ExpectSkipAsciiStopsAtTheFirstOtherByte<ForeignOrder>();
 }
 
 // A line break at every place of a text of every length, or a byte that is none, and every
@@ -60,7 +114,7 @@ TEST(Kernels, SearchFindsWhatThePlainLoopFinds) {
 
 // The block view of each kernel.
 struct TBlockKernel {
-    TKernel Kernel;
+    std::string Name;
     TBreakMasks (*Breaks)(const std::uint8_t*) noexcept;
     void (*Copy64)(std::uint8_t*, const std::uint8_t*) noexcept;
     std::size_t (*AsciiRun)(const std::uint8_t*) noexcept;
@@ -68,18 +122,26 @@ struct TBlockKernel {
     std::size_t (*WideRun)(const std::uint8_t*) noexcept;
 };
 
+template <class TBlocks>
+TBlockKernel BlockKernelOf(std::string name) {
+    return {std::move(name),   TBlocks::Breaks,    TBlocks::Copy64,
+            TBlocks::AsciiRun, TBlocks::AsciiStep, TBlocks::WideRun};
+}
+
+template <class... TBlocks>
+std::vector<TBlockKernel> BlockKernelsOf(TBlockKernelList<TBlocks...>) {
+    std::vector<TBlockKernel> kernels;
+    (..., (KernelSupported(TBlocks::Kernel)
+               ? kernels.push_back(BlockKernelOf<TBlocks>(KernelName(TBlocks::Kernel)))
+               : void()));
+    return kernels;
+}
+
+// Every kernel this machine runs, and the plain one's words as a processor of the other byte
+// order loads them.
 std::vector<TBlockKernel> BlockKernels() {
-    std::vector<TBlockKernel> kernels = {{TKernel::Scalar, TScalarBlocks::Breaks,
-                                          TScalarBlocks::Copy64, TScalarBlocks::AsciiRun,
-                                          TScalarBlocks::AsciiStep, TScalarBlocks::WideRun}};
-#if defined(KALVENTO_X86_KERNELS)
-    kernels.push_back({TKernel::Sse2, TSse2Blocks::Breaks, TSse2Blocks::Copy64,
-                       TSse2Blocks::AsciiRun, TSse2Blocks::AsciiStep, TSse2Blocks::WideRun});
-    if (KernelSupported(TKernel::Avx2)) {
-        kernels.push_back({TKernel::Avx2, TAvx2Blocks::Breaks, TAvx2Blocks::Copy64,
-                           TAvx2Blocks::AsciiRun, TAvx2Blocks::AsciiStep, TAvx2Blocks::WideRun});
-    }
-#endif
+    std::vector<TBlockKernel> kernels = BlockKernelsOf(TBlockKernels{});
+    kernels.push_back(BlockKernelOf<TWordBlocks<ForeignOrder>>("scalar, the other byte order"));
     return kernels;
 }
 
@@ -89,7 +151,7 @@ std::vector<TBlockKernel> BlockKernels() {
 TEST(Kernels, BlockMasksMarkEveryCrAndLf) {
     const std::uint8_t near[] = {0x0C, 0x0E, 0x0B, 0x08, 0x1D, 0x1A, 0x8D, 0x8A, 0x4D, 0x2A};
     for (const TBlockKernel& kernel : BlockKernels()) {
-        SCOPED_TRACE(KernelName(kernel.Kernel));
+        SCOPED_TRACE(kernel.Name);
         for (unsigned value = 0; value < 256; ++value) {
             for (std::size_t at = 0; at < 64; ++at) {
                 std::uint8_t block[64 + ScanSlack];
@@ -159,7 +221,7 @@ TEST(Kernels, WideRunTakesWholeCharactersOfWideLeads) {
                                   "\xE6x",       "\xC3\xA9",     "\xF0\x9F\x98\x80", "\x97",
                                   "\xE4\xB8\x80"};
     for (const TBlockKernel& kernel : BlockKernels()) {
-        SCOPED_TRACE(KernelName(kernel.Kernel));
+        SCOPED_TRACE(kernel.Name);
         for (std::size_t characters = 0; characters <= 12; ++characters) {
             for (const std::string& ender : enders) {
                 std::string text;
