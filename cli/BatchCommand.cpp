@@ -19,6 +19,7 @@
 #include "core/actions/OutputNaming.h"
 #include "core/replace/ReplacementGroup.h"
 #include "core/replace/RunInputs.h"
+#include "core/replace/StopHold.h"
 
 namespace kalvento::cli {
 
@@ -73,13 +74,11 @@ public:
     TBatch(const TCommandLine& command, TFilesMet& met) : FCommand(command), FMet(met) {}
 
     // Counts a file's status, the file at that place of the command's FILEs; a file that waits
-    // for its group is counted when the group ends.
+    // for its group is counted when the group ends (CommitIfFull, Finish).
     void Count(TConversionTask task, const TConverted& converted, std::size_t place) {
+        const TStopHold step;
         if (converted.WaitsForItsGroup) {
             FWaiting.push_back({std::move(task), place});
-            if (FGroup.Full()) {
-                CommitGroup();
-            }
             return;
         }
         if (converted.Unchanged) {
@@ -94,15 +93,76 @@ public:
     }
 
     // A file found in a folder and left alone quietly.
-    void CountSkipped() { ++FCounts.Skipped; }
+    void CountSkipped() {
+        const TStopHold step;
+        ++FCounts.Skipped;
+    }
 
-    // The group's files take their places, unless a stop came first.
+    // The group's files take their places, unless a stop came first; they are told and counted
+    // in the same step as their renames.
     void CommitGroup() {
         if (FGroup.Empty()) {
             return;
         }
-        const std::vector<TReplacementGroup::TResult> results =
-            FGroup.Commit([] { return StopSignal() != 0; });
+        FGroup.Commit(
+            [] { return StopSignal() != 0; }, true,
+            [&](const std::vector<TReplacementGroup::TResult>& results) { TellAndCount(results); });
+        FWaiting.clear();
+    }
+
+    void CommitIfFull() {
+        if (FGroup.Full()) {
+            CommitGroup();
+        }
+    }
+
+    // The new file waiting in the other group joins this one, for the file counted next.
+    void Adopt(TReplacementGroup& waiting) { FGroup.TakeWaitingFrom(waiting, FWaiting.size()); }
+    bool Stopped() const { return FStopped; }
+    bool HoldsFiles() const { return !FGroup.Empty(); }
+
+    // The system ran short while the group held files: they take their places now, and later
+    // groups are smaller.
+    void CommitSmaller() {
+        FGroup.Shrink();
+        CommitGroup();
+    }
+
+    // A name of a file that an earlier name gave already: not a file of its own.
+    void CountAgain() {
+        const TStopHold step;
+        ++FAgain;
+    }
+
+    // A stop ended the run before every file was taken.
+    void NoteStop() {
+        const TStopHold step;
+        FStopped = true;
+        FStatus = WorseStatus(FStatus, StoppedStatus());
+    }
+
+    int Finish() {
+        CommitGroup();
+        const TStopHold step;
+        if (!FTold) {
+            FTold = true;
+            Summarise(FCommand, Counts(), FStopped);
+        }
+        return FStatus;
+    }
+
+    // Where a stop ends the program while this thread is held up elsewhere (the hold taken): the
+    // summary of a stopped run, the files still waiting for their group left as they were.
+    int EndAtTheStop() {
+        if (!FTold) {
+            FTold = true;
+            Summarise(FCommand, Counts(), true);
+        }
+        return WorseStatus(FStatus, StoppedStatus());
+    }
+
+private:
+    void TellAndCount(const std::vector<TReplacementGroup::TResult>& results) {
         for (const TReplacementGroup::TResult& result : results) {
             const TConversionTask& task = FWaiting[result.Tag].Task;
             switch (result.End) {
@@ -127,38 +187,14 @@ public:
                     break;
             }
         }
-        FWaiting.clear();
     }
 
-    // The new file waiting in the other group joins this one, for the file counted next.
-    void Adopt(TReplacementGroup& waiting) { FGroup.TakeWaitingFrom(waiting, FWaiting.size()); }
-    bool Stopped() const { return FStopped; }
-    bool HoldsFiles() const { return !FGroup.Empty(); }
-
-    // The system ran short while the group held files: they take their places now, and later
-    // groups are smaller.
-    void CommitSmaller() {
-        FGroup.Shrink();
-        CommitGroup();
+    TBatchCounts Counts() const {
+        TBatchCounts counts = FCounts;
+        counts.Total = static_cast<int>(FCommand.Files.size()) - FAgain;
+        return counts;
     }
 
-    // A name of a file that an earlier name gave already: not a file of its own.
-    void CountAgain() { ++FAgain; }
-
-    // A stop ended the run before every file was taken.
-    void NoteStop() {
-        FStopped = true;
-        FStatus = WorseStatus(FStatus, StoppedStatus());
-    }
-
-    int Finish() {
-        CommitGroup();
-        FCounts.Total = static_cast<int>(FCommand.Files.size()) - FAgain;
-        Summarise(FCommand, FCounts, FStopped);
-        return FStatus;
-    }
-
-private:
     void CountEnd(int status) {
         FStatus = WorseStatus(FStatus, status);
         FCounts.Converted += status == Done ? 1 : 0;
@@ -179,6 +215,7 @@ private:
     TBatchCounts FCounts;
     int FAgain = 0;
     bool FStopped = false;
+    bool FTold = false;  // the summary, once: by the run, or by a stop that ends the program
 };
 
 // Why a FILE of --in-place or --auto is refused before its run, if it is, and the status.
@@ -226,6 +263,12 @@ struct TPrepared {
 // their messages, their counts and the group they join are those of one thread's run.
 int ConvertEach(const TCommandLine& command) {
     const bool inPlace = command.Action == TAction::InPlace;
+    TFilesMet met;
+    TBatch batch(command, met);
+    // A stop that the run does not end in time (a file whose open or look no signal ends, on this
+    // thread or a worker's) ends the program with the summary of what was done, the files of the
+    // group that waits left as they were.
+    const TStopEnding ending([&] { return batch.EndAtTheStop(); });
     TRunInputs inputs;
     if (!inPlace) {
         for (const TFileArgument& file : command.Files) {
@@ -234,8 +277,6 @@ int ConvertEach(const TCommandLine& command) {
             }
         }
     }
-    TFilesMet met;
-    TBatch batch(command, met);
     std::optional<TRules> rules;
     if (command.Rules) {
         rules.emplace(command, command.Files);
@@ -297,6 +338,9 @@ int ConvertEach(const TCommandLine& command) {
     bool oneByOne = !RunsAhead(command.Files.size(), jobs);
     const auto take = [&](std::size_t index, TPrepared& prepared,
                           const TOutputCapture::TRecord& record) {
+        // What a file's take tells and counts is told and counted whole, where a stop ends the
+        // program meanwhile; never across a wait for the disk or a conversion.
+        TStopHold step;
         TConverted& converted = prepared.Converted;
         // Short of descriptors or room while files converted ahead hold them: from this file
         // on, one at a time, as a run of one job would have it.
@@ -323,10 +367,12 @@ int ConvertEach(const TCommandLine& command) {
         if (converted.Failure && ShortOfRoom(*converted.Failure) && batch.HoldsFiles()) {
             // The waiting group holds descriptors and room: it takes its places and gives them
             // back, and this file is tried again, with smaller groups from now on.
+            step.Release();
             batch.CommitSmaller();
             if (!batch.Stopped()) {
                 std::tie(converted, prepared.Waiting) = convert(task);
             }
+            step.Take();
         }
         if (converted.WaitsForItsGroup) {
             batch.Adopt(*prepared.Waiting);
@@ -335,18 +381,14 @@ int ConvertEach(const TCommandLine& command) {
             TellFailure(task, *converted.Failure);
         }
         batch.Count(std::move(task), converted, index);
+        step.Release();
+        batch.CommitIfFull();
         return batch.Stopped() ? TNext::Stop : TNext::Go;
     };
-    // Each converted file waiting for its turn holds descriptors, as one in a group does. A stop
-    // that finds a worker blocked where no signal reaches it ends the run there, summary told.
-    const TStopping stopping{.Requested = [] { return StopSignal() != 0; },
-                             .EndNow =
-                                 [&] {
-                                     batch.NoteStop();
-                                     EndAtOnce(batch.Finish());
-                                 }};
+    // Each converted file waiting for its turn holds descriptors, as one in a group does. A
+    // worker blocked where no signal reaches it is waited for until the stop ends the program.
     if (RunInOrder<TPrepared>(command.Files.size(), jobs, prepare, take,
-                              TReplacementGroup::MostFiles, stopping)) {
+                              TReplacementGroup::MostFiles, [] { return StopSignal() != 0; })) {
         batch.NoteStop();
     }
     return batch.Finish();

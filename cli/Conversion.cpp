@@ -47,7 +47,8 @@ bool ShortOfRoom(const EInOutError& failure) noexcept {
     return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT;
 }
 
-TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGroupPlace place) {
+TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGroupPlace place,
+                  TStopEnding* ending) {
     const bool toStandardOutput = task.OutputTo == TOutputTo::StandardOutput;
     const bool whole = WritesWholeFile(task.OutputTo);
     TTerminalHost host({
@@ -101,16 +102,25 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
         .Group = place.Group,
         .GroupTag = place.Tag,
     };
+    // Once the run has its end, it tells it itself, however late.
+    const auto ended = [ending] {
+        if (ending != nullptr) {
+            ending->Dismiss();
+        }
+    };
     TRunOutcome outcome;
     try {
         outcome = RunConversion(host, settings);
     } catch (const EInOutError& failure) {
+        ended();
         return {FileError, false, failure};
     } catch (const EFOpenError& failure) {
+        ended();
         Tell(task.Prefix, Format(_("cannot open file %s"),
                                  ShownName(failure.FileName(), STDERR_FILENO).c_str()));
         return {FileError};
     }
+    ended();
     switch (outcome.End) {
         case TRunEnd::Refused:
             // A refusal that concerns the input names it.
@@ -144,8 +154,8 @@ TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGro
     return {Done};
 }
 
-int Convert(const TCommandLine& command, const TConversionTask& task) {
-    const TConverted converted = RunOne(command, task, {});
+int Convert(const TCommandLine& command, const TConversionTask& task, TStopEnding* ending) {
+    const TConverted converted = RunOne(command, task, {}, ending);
     if (converted.Failure) {
         TellFailure(task, *converted.Failure);
     }

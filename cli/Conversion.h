@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/FileTarget.h"
 #include "cli/Messages.h"
+#include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
 #include "core/actions/ActionOutcome.h"
 #include "core/actions/ConversionRun.h"
@@ -74,10 +75,13 @@ int StatusOf(TRefusal refusal) noexcept;
 // Whether a failure is the system running short of what a waiting group holds.
 bool ShortOfRoom(const EInOutError& failure) noexcept;
 
-// One conversion: runs it, tells the user how it went, but for a failure, which it returns.
-TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGroupPlace place);
+// One conversion: runs it, tells the user how it went, but for a failure, which it returns. The
+// ending given, where a stop may end the program before the run has its end, goes once it has.
+TConverted RunOne(const TCommandLine& command, const TConversionTask& task, TGroupPlace place,
+                  TStopEnding* ending = nullptr);
 
 // One conversion, its failure told too; its exit status.
-int Convert(const TCommandLine& command, const TConversionTask& task);
+int Convert(const TCommandLine& command, const TConversionTask& task,
+            TStopEnding* ending = nullptr);
 
 }  // namespace kalvento::cli

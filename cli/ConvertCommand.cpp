@@ -8,6 +8,7 @@
 #include "cli/Conversion.h"
 #include "cli/Messages.h"
 #include "cli/Rules.h"
+#include "cli/StopSignals.h"
 #include "core/actions/OutputNaming.h"
 
 namespace kalvento::cli {
@@ -27,6 +28,16 @@ bool IsStreamFile(const std::string& name) {
 int ConvertOne(const TCommandLine& command) {
     TConversionTask task;
     task.Input = command.Files[0];
+    if (!task.Input.Standard) {
+        task.Prefix = Shown(task.Input, STDERR_FILENO);  // every message names its file
+    }
+    // A stop that the run does not end in time (an open or a look that no signal ends) ends the
+    // program as a stopped conversion ends: OUTPUT keeps what was written of it, or stays as it
+    // was.
+    TStopEnding ending([&task] {
+        Tell(task.Prefix, _("conversion stopped"));
+        return StoppedStatus();
+    });
     if (command.Files.size() == 2) {
         task.Output = command.Files[1];
         task.OutputGiven = true;
@@ -49,9 +60,6 @@ int ConvertOne(const TCommandLine& command) {
     }
     task.Single = true;
     task.Target = CommandTarget(command);
-    if (!task.Input.Standard) {
-        task.Prefix = Shown(task.Input, STDERR_FILENO);  // every message names its file
-    }
     if (command.Rules) {
         // The rules of the tree the input lies in; an input git takes as binary is copied as
         // it is.
@@ -66,7 +74,7 @@ int ConvertOne(const TCommandLine& command) {
             task.Target = {.OwnStyle = true, .Width = NoFold};
         }
     }
-    return Convert(command, task);
+    return Convert(command, task, &ending);
 }
 
 }  // namespace kalvento::cli

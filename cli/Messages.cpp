@@ -13,6 +13,7 @@
 
 #include "cli/OutputCapture.h"
 #include "core/file/FileQueries.h"
+#include "core/replace/StopHold.h"
 
 namespace kalvento::cli {
 
@@ -176,6 +177,7 @@ std::string PlaceIn(const std::string& name, const TTranscodingReport& report) {
 }  // namespace
 
 void Tell(const std::string& shownFile, const std::string& text) {
+    const TStopHold whole;  // whole or not at all, where a stop ends the program meanwhile
     Errors() << MessageStart(shownFile) << text << std::endl;
 }
 

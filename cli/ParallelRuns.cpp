@@ -1,8 +1,6 @@
 #include "cli/ParallelRuns.h"
 
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 
 #include "cli/Actions.h"
 
@@ -18,21 +16,6 @@ int JobsOf(const TCommandLine& command) {
         return std::max(1, CPU_COUNT(&cores));
     }
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-sigset_t HoldSignalsOnThisThread() noexcept {
-    sigset_t held;
-    ::sigfillset(&held);
-    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
-        ::sigdelset(&held, fault);
-    }
-    sigset_t before;
-    ::pthread_sigmask(SIG_BLOCK, &held, &before);
-    return before;
-}
-
-void LetSignalsThrough(const sigset_t& before) noexcept {
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 int WorstStatusOfEach(const TCommandLine& command, const std::function<int(std::size_t)>& query) {

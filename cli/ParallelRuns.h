@@ -16,18 +16,12 @@
 
 #include "cli/CommandLine.h"
 #include "cli/OutputCapture.h"
+#include "cli/StopSignals.h"
 
 namespace kalvento::cli {
 
 // How many files a run takes on at once: -j, else one for each core the process may run on.
 int JobsOf(const TCommandLine& command);
-
-// Holds back every signal on the thread that calls it, but the faults a program raises itself:
-// a worker's, so that the stop signals and the lease's come to the run's own thread alone, which
-// holds them back while a group of files takes its places.
-// Gives back the signals held before.
-sigset_t HoldSignalsOnThisThread() noexcept;
-void LetSignalsThrough(const sigset_t& before) noexcept;
 
 // What take tells the run to do next: go on, stop, or go on one file at a time from the one it
 // was given, which is done again: the results taken ahead hold what the system ran short of
@@ -40,32 +34,25 @@ inline bool RunsAhead(std::size_t count, int jobs) noexcept {
     return jobs > 1 && count > 1;
 }
 
-// How a run in order hears of a stop, where it may be stopped: Requested is asked while the
-// calling thread waits for a result. Workers have a moment to end on their own; where one does
-// not (blocked in an open on a slow file system, which no signal ends), EndNow ends the program
-// from within the run, never returning, so that nothing the workers use goes away under them.
-struct TStopping {
-    std::function<bool()> Requested = {};
-    std::function<void()> EndNow = {};
-};
-
-// How long the calling thread waits between two looks at the stop, and how long workers have to
-// end once it came: together well within the second a stop may take.
+// How long the calling thread waits for a result between two looks at the stop.
 inline constexpr std::chrono::milliseconds StopLookInterval{20};
-inline constexpr std::chrono::milliseconds WorkersEndWithin{500};
 
 // Runs work(i) for every i from 0 to count - 1, and hands each result with what it wrote to
 // take(i, result, record) on the calling thread, in the order of i, until take says stop.
 // On one job, each work runs on the calling thread just before its take, writing as it goes;
 // on more, the works run on that many threads (fewer where the system gives fewer, none: one by
 // one), never more than `ahead` past the take (each result may hold files open), each with its
-// output kept for take to replay (or drop). True when a stop ended the run before every result
-// was taken.
+// output kept for take to replay (or drop). stopRequested is asked while the calling thread waits
+// for a result; once it answers true, the workers end the file they are on and the run ends.
+// A worker that does not end (blocked in an open on a file system whose server does not answer,
+// which no signal ends) is waited for until the program's stop ends the program (StopSignals),
+// so that nothing the workers use goes away under them. True when a stop ended the run before
+// every result was taken.
 template <class TResult>
 bool RunInOrder(
     std::size_t count, int jobs, const std::function<TResult(std::size_t)>& work,
     const std::function<TNext(std::size_t, TResult&, const TOutputCapture::TRecord&)>& take,
-    std::size_t ahead = 256, const TStopping& stopping = {}) {
+    std::size_t ahead = 256, const std::function<bool()>& stopRequested = {}) {
     // From `first` on, each work on the calling thread just before its take.
     const auto oneByOne = [&](std::size_t first) {
         for (std::size_t i = first; i < count; ++i) {
@@ -101,15 +88,7 @@ bool RunInOrder(
     std::size_t workersAsleep = 0;
     std::size_t workersRunning = 0;
     bool quit = false;
-    const auto stopRequested = [&] { return stopping.Requested && stopping.Requested(); };
-    // Whether the moment the workers have to end since the stop came is over (on this thread).
-    std::optional<std::chrono::steady_clock::time_point> endBy;
-    const auto pastTheMoment = [&] {
-        if (!endBy && stopRequested()) {
-            endBy = std::chrono::steady_clock::now() + WorkersEndWithin;
-        }
-        return endBy && std::chrono::steady_clock::now() >= *endBy;
-    };
+    const auto stopped = [&] { return stopRequested && stopRequested(); };
     const auto worker = [&] {
         std::vector<TSlot> done;
         for (;;) {
@@ -136,7 +115,7 @@ bool RunInOrder(
             for (std::size_t i = first; i < last; ++i) {
                 TSlot slot;
                 // Once stopped, the rest of the chunk is nobody's to take.
-                if (!stopRequested()) {
+                if (!stopped()) {
                     TOutputCapture capture;
                     try {
                         slot.Result.emplace(work(i));
@@ -162,18 +141,12 @@ bool RunInOrder(
         }
     };
     std::vector<std::thread> threads;
-    // The workers are told to quit and waited for; once a stop came, for a moment only.
+    // The workers are told to quit and waited for.
     const auto stop = [&] {
         std::unique_lock<std::mutex> lock(mutex);
         quit = true;
         roomFree.notify_all();
-        while (workersRunning > 0) {
-            workerEnded.wait_for(lock, StopLookInterval);
-            if (workersRunning > 0 && stopping.EndNow && pastTheMoment()) {
-                lock.unlock();
-                stopping.EndNow();
-            }
-        }
+        workerEnded.wait(lock, [&] { return workersRunning == 0; });
         lock.unlock();
         for (std::thread& thread : threads) {
             thread.join();
@@ -207,9 +180,9 @@ bool RunInOrder(
                 awaited = i;
                 takerAsleep = true;
                 // A stop is looked for between waits: a worker may be blocked where no signal
-                // reaches it, and this thread is the one that ends the run.
+                // reaches it, and the files taken so far are to be told.
                 const auto ready = [&] { return slots[i].Done || workersRunning == 0; };
-                while (!resultReady.wait_for(lock, StopLookInterval, ready) && !pastTheMoment()) {
+                while (!resultReady.wait_for(lock, StopLookInterval, ready) && !stopped()) {
                 }
                 takerAsleep = false;
                 if (!slots[i].Done) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 
 #include "cli/Messages.h"
@@ -11,10 +12,15 @@
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
 #include "core/file/FileDescriptor.h"
+#include "core/replace/StopHold.h"
 
 namespace kalvento::cli {
 
 namespace {
+
+// Whether a progress bar's line waits for its end on standard error, for a stop that ends the
+// program from another thread.
+std::atomic<bool> ProgressLineOpen = false;
 
 // While the question waits for its answer, a stop signal ends the wait, also one that came just
 // before the wait began.
@@ -69,6 +75,7 @@ void TTerminalHost::ShowProgress(int percent) {
 }
 
 void TTerminalHost::DrawProgress() {
+    const TStopHold whole;  // a stop that ends the program ends the line after it
     constexpr int Width = 30;
     const int filled = FPercent * Width / 100;
     Errors() << '\r' << MessageStart() << FSettings.ProgressLabel << " ["
@@ -76,12 +83,15 @@ void TTerminalHost::DrawProgress() {
              << std::string(static_cast<std::size_t>(Width - filled), '.') << "] " << FPercent
              << "%  " << std::flush;
     FProgressShown = true;
+    ProgressLineOpen.store(true, std::memory_order_relaxed);
 }
 
 void TTerminalHost::EndProgressLine() {
+    const TStopHold whole;
     if (FProgressShown) {
         Errors() << '\n';
         FProgressShown = false;
+        ProgressLineOpen.store(false, std::memory_order_relaxed);
     }
 }
 
@@ -138,6 +148,12 @@ void TTerminalHost::ProcessPendingEvents() {
 
 bool TTerminalHost::StopRequested() const {
     return FStopRequested || StopSignal() != 0;
+}
+
+void EndAnyProgressLine() {
+    if (ProgressLineOpen.exchange(false, std::memory_order_relaxed)) {
+        Errors() << '\n';
+    }
 }
 
 }  // namespace kalvento::cli

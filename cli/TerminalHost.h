@@ -52,4 +52,8 @@ private:
     int FPercent = -1;
 };
 
+// Ends the line of a progress bar that a run left on standard error: where a stop ends the program
+// from another thread, before it tells its ending.
+void EndAnyProgressLine();
+
 }  // namespace kalvento::cli

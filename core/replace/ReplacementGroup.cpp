@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "core/replace/HiddenNames.h"
+#include "core/replace/StopHold.h"
 
 namespace kalvento {
 
@@ -129,23 +130,32 @@ void TReplacementGroup::SyncFolders(const std::vector<TWaiting>& waiting) {
 }
 
 std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
-    const std::function<bool()>& stopRequested, bool durable) {
+    const std::function<bool()>& stopRequested, bool durable,
+    const std::function<void(const std::vector<TResult>&)>& told) {
     const std::vector<TWaiting> waiting = std::exchange(FWaiting, {});
     FBytes = 0;
     std::vector<TResult> results;
     const auto endAll = [&](TEnd end, const std::optional<EInOutError>& failure) {
+        const TStopHold step;
         for (const TWaiting& file : waiting) {
             results.push_back(
                 {file.Tag, end,
                  failure ? std::optional(failure->About(file.Replacement->Role())) : std::nullopt});
         }
+        if (told) {
+            told(results);
+        }
         return results;
     };
+    if (stopRequested()) {
+        return endAll(TEnd::Stopped, std::nullopt);
+    }
     if (const int error = durable ? Sync(waiting) : 0; error != 0) {
         return endAll(TEnd::Failed, InOutErrorFromSystem(error));
     }
     {
         const TSignalsHeld held;
+        const TStopHold step;
         if (stopRequested()) {
             return endAll(TEnd::Stopped, std::nullopt);
         }
@@ -168,6 +178,9 @@ std::vector<TReplacementGroup::TResult> TReplacementGroup::Commit(
                 result.Failure = failure.About(file.Replacement->Role());
             }
             results.push_back(std::move(result));
+        }
+        if (told) {
+            told(results);
         }
     }
     // The new names last too, once their folders are on the disk.

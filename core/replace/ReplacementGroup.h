@@ -70,8 +70,11 @@ public:
     // Makes the new files durable (unless `durable` is false: a file whose place a crash may lose
     // as it would lose a file written where it is named) and, unless stopRequested answers true
     // once that is done, puts each in its place. Every file's end, in the order they came; the
-    // group is empty afterwards.
-    std::vector<TResult> Commit(const std::function<bool()>& stopRequested, bool durable = true);
+    // group is empty afterwards. A stop that came before is not kept waiting for the disk. From
+    // the last look at the stop to the last rename, and while `told` tells and counts the ends,
+    // no stop comes (the signals are held back) and none ends the program (a TStopHold is held).
+    std::vector<TResult> Commit(const std::function<bool()>& stopRequested, bool durable = true,
+                                const std::function<void(const std::vector<TResult>&)>& told = {});
 
     // Runs just before the files take their places, with signals held back: where tests change
     // the scene at the worst moment.

@@ -728,10 +728,23 @@ TEST(CliSystems, AppendOnlyFolderLeavesNothingBehind) {
     EXPECT_EQ(ReadBytes(dir.Path("folder/a.txt")), "a\n");
 }
 
-// With several jobs, the first stop ends the run at once even while a worker is blocked where no
-// signal reaches it: in an open on a file system whose server does not answer. Every file stays
-// as it was, and the status is the signal's.
-TEST(CliSystems, TheFirstStopEndsARunWhoseWorkerIsBlockedInAnOpen) {
+// The first stop ends the run within a moment, in every mode, even while the file it is on is
+// blocked where no signal reaches it: in an open on a file system whose server does not answer,
+// on the program's own thread (-j 1, one file, INPUT OUTPUT, the queries) or on a worker's.
+// The run tells what a stop of its mode tells, every file stays as it was, and the status is
+// the signal's. (The queries, which write nothing, are ended by the signal itself.)
+struct TBlockedStopCase {
+    const char* Name;
+    friend void PrintTo(const TBlockedStopCase& c, std::ostream* out) { *out << c.Name; }
+    std::vector<std::string> Arguments;  // exfat/c.txt is the file on the disk that does not answer
+    int Signal;
+    std::string Err;  // all that is told
+};
+
+class CliBlockedStopTest : public ::testing::TestWithParam<TBlockedStopCase> {};
+
+TEST_P(CliBlockedStopTest, TheFirstStopEndsTheRun) {
+    const TBlockedStopCase& c = GetParam();
     const TTempDir dir;
     const TExfatDisk disk(dir);
     if (!disk.Mounted()) {
@@ -749,12 +762,11 @@ TEST(CliSystems, TheFirstStopEndsARunWhoseWorkerIsBlockedInAnOpen) {
     const std::shared_ptr<void> goOn(nullptr, [server](void*) { ::kill(server, SIGCONT); });
     std::optional<TProgramResult> result;
     {
-        testing::TChildProgram cli(
-            KALVENTO_CLI_PATH,
-            {.Arguments = {"-j", "4", "-i", "a.txt", "b.txt", "exfat/c.txt", "d.txt"},
-             .Folder = dir.Path(),
-             .Environment = LanguageEnvironment(TLanguage::English)});
-        // Once a worker waits for the server's answer (or the wait cannot be seen here).
+        testing::TChildProgram cli(KALVENTO_CLI_PATH,
+                                   {.Arguments = c.Arguments,
+                                    .Folder = dir.Path(),
+                                    .Environment = LanguageEnvironment(TLanguage::English)});
+        // Once a thread waits for the server's answer (or the wait cannot be seen here).
         const std::string tasks = "/proc/" + std::to_string(cli.Pid()) + "/task";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (bool waits = false; !waits && std::chrono::steady_clock::now() < deadline;) {
@@ -767,7 +779,7 @@ TEST(CliSystems, TheFirstStopEndsARunWhoseWorkerIsBlockedInAnOpen) {
             } catch (const std::filesystem::filesystem_error&) {
             }
         }
-        cli.Signal(SIGTERM);
+        cli.Signal(c.Signal);
         const bool ended = cli.WaitForEnd(std::chrono::seconds(5));
         EXPECT_TRUE(ended) << "the first stop did not end the run";
         if (!ended) {
@@ -776,15 +788,52 @@ TEST(CliSystems, TheFirstStopEndsARunWhoseWorkerIsBlockedInAnOpen) {
         ::kill(server, SIGCONT);
         result = cli.Finish();
     }
-    EXPECT_EQ(result->Status, 143) << result->Err;
-    EXPECT_EQ(result->Err, "kalvento-cli: stopped: 0 of 4 files converted, 0 refused, 0 failed\n");
+    EXPECT_EQ(result->Status, 128 + c.Signal) << result->Err;
+    EXPECT_EQ(result->Err, c.Err);
+    EXPECT_EQ(result->Out, "");
     for (const char* name : {"a.txt", "b.txt", "d.txt"}) {
         EXPECT_EQ(ReadBytes(dir.Path(name)), "x\n") << name;
     }
     EXPECT_EQ(ReadBytes(disk.Folder() + "/c.txt"), "c\n");
     EXPECT_EQ(FolderEntries(dir.Path()),
               (std::vector<std::string>{"a.txt", "b.txt", "d.txt", "exfat", "exfat.img"}));
+    EXPECT_EQ(FolderEntries(disk.Folder()), std::vector<std::string>{"c.txt"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBlockedStopTest,
+    ::testing::Values(
+        TBlockedStopCase{
+            .Name = "InPlaceOnFourJobs",
+            .Arguments = {"-j", "4", "-i", "a.txt", "b.txt", "exfat/c.txt", "d.txt"},
+            .Signal = SIGTERM,
+            .Err = "kalvento-cli: stopped: 0 of 4 files converted, 0 refused, 0 failed\n"},
+        // a.txt and b.txt are converted and wait for their group, which never takes its place.
+        TBlockedStopCase{
+            .Name = "InPlaceOnOneJob",
+            .Arguments = {"-j", "1", "-i", "a.txt", "b.txt", "exfat/c.txt", "d.txt"},
+            .Signal = SIGINT,
+            .Err = "kalvento-cli: stopped: 0 of 4 files converted, 0 refused, 0 failed\n"},
+        TBlockedStopCase{
+            .Name = "InPlaceOneFile",
+            .Arguments = {"-i", "exfat/c.txt"},
+            .Signal = SIGHUP,
+            .Err = "kalvento-cli: stopped: 0 of 1 file converted, 0 refused, 0 failed\n"},
+        TBlockedStopCase{
+            .Name = "AutoOneFile",
+            .Arguments = {"-a", "exfat/c.txt"},
+            .Signal = SIGTERM,
+            .Err = "kalvento-cli: stopped: 0 of 1 file converted, 0 refused, 0 failed\n"},
+        // An existing OUTPUT stays as it was.
+        TBlockedStopCase{.Name = "InputOutput",
+                         .Arguments = {"-y", "exfat/c.txt", "d.txt"},
+                         .Signal = SIGINT,
+                         .Err = "kalvento-cli: exfat/c.txt: conversion stopped\n"},
+        TBlockedStopCase{
+            .Name = "Check", .Arguments = {"--check", "exfat/c.txt"}, .Signal = SIGTERM, .Err = ""},
+        TBlockedStopCase{
+            .Name = "Info", .Arguments = {"--info", "exfat/c.txt"}, .Signal = SIGHUP, .Err = ""}),
+    testing::TCaseName());
 
 // Where the system gives no more threads (ulimit -u, a container's pids.max), -j goes on with
 // the threads it has, or with none, and does what one job does.

@@ -20,13 +20,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -34,6 +38,7 @@
 #include "core/actions/ConversionRun.h"
 #include "core/file/FileErrors.h"
 #include "core/replace/ReplacementGroup.h"
+#include "core/replace/StopHold.h"
 #include "core/text/TextBuffer.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConvertWhole.h"
@@ -1188,6 +1193,60 @@ TEST(ReplacementGroup, AStopBeforeTheCommitLeavesEveryFile) {
     }
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"f0.txt", "f1.txt", "f2.txt"}));
     EXPECT_TRUE(group.Empty());
+}
+
+// A stop that ends the program from a thread of its own takes the hold first: while a group's
+// files take their places and are told, it waits, so the program ends before the first rename or
+// after the last, never between.
+TEST(ReplacementGroup, AStopThatEndsTheProgramWaitsForTheWholeCommit) {
+    const TTempDir dir;
+    TReplacementGroup group;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 3; ++i) {
+        TRecordingHost host;
+        host.InputName = dir.Write("f" + std::to_string(i) + ".txt", User);
+        names.push_back(host.InputName);
+        const TConversionSettings settings{
+            .Output = TOutputTo::ReplacedInput, .Group = &group, .GroupTag = i};
+        ASSERT_EQ(RunConversion(host, settings).End, TRunEnd::Converted);
+    }
+    std::mutex mutex;
+    std::condition_variable looked;
+    std::optional<std::vector<std::string>> seen;  // the files, as the stop's thread found them
+    std::thread stop;
+    group.BeforeEachExchange = [&] {
+        if (stop.joinable()) {
+            return;
+        }
+        stop = std::thread([&] {
+            const TStopHold hold;
+            std::vector<std::string> files;
+            for (const std::string& name : names) {
+                files.push_back(ReadBytes(name));
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            seen = std::move(files);
+            looked.notify_all();
+        });
+        // The moment the stop's thread needs to look, where it is let through.
+        std::unique_lock<std::mutex> lock(mutex);
+        looked.wait_for(lock, std::chrono::milliseconds(200), [&] { return seen.has_value(); });
+    };
+    bool toldBeforeTheStop = false;
+    const std::vector<TReplacementGroup::TResult> results =
+        group.Commit([] { return false; }, true,
+                     [&](const std::vector<TReplacementGroup::TResult>&) {
+                         const std::lock_guard<std::mutex> lock(mutex);
+                         toldBeforeTheStop = !seen.has_value();
+                     });
+    stop.join();
+    ASSERT_EQ(results.size(), 3u);
+    for (const TReplacementGroup::TResult& result : results) {
+        EXPECT_EQ(result.End, TReplacementGroup::TEnd::Committed);
+    }
+    EXPECT_TRUE(toldBeforeTheStop);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen, std::vector<std::string>(3, ConvertWhole(User)));
 }
 
 // Runs the body in a child where the system calls given fail with EIO, as under a seccomp filter;
