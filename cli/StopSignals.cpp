@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +20,10 @@ namespace {
 
 constexpr int Stopping[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The stops this run hears: one that the program was started ignoring (nohup's SIGHUP, a
+// background job's SIGINT) stays ignored, as the shell that started it asked.
+bool Heard[std::size(Stopping)] = {};
+
 // Read by every thread of a run (-j): an atomic that needs no lock, as a handler may touch.
 std::atomic<int> ReceivedSignal = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -30,16 +35,20 @@ const std::function<int()>* Ending = nullptr;
 extern "C" void OnStopSignal(int number) {
     int none = 0;
     ReceivedSignal.compare_exchange_strong(none, number);
-    for (const int signal : Stopping) {
-        std::signal(signal, SIG_DFL);  // the next one ends the program at once
+    for (std::size_t i = 0; i < std::size(Stopping); ++i) {
+        if (Heard[i]) {
+            std::signal(Stopping[i], SIG_DFL);  // the next one ends the program at once
+        }
     }
 }
 
 sigset_t StopSet() noexcept {
     sigset_t stops;
     ::sigemptyset(&stops);
-    for (const int signal : Stopping) {
-        ::sigaddset(&stops, signal);
+    for (std::size_t i = 0; i < std::size(Stopping); ++i) {
+        if (Heard[i]) {
+            ::sigaddset(&stops, Stopping[i]);
+        }
     }
     return stops;
 }
@@ -100,8 +109,13 @@ void CatchStopSignals() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a wait on a pipe or the terminal ends at the signal
-    for (const int signal : Stopping) {
-        sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(Stopping); ++i) {
+        struct sigaction given {};
+        ::sigaction(Stopping[i], nullptr, &given);
+        Heard[i] = given.sa_handler != SIG_IGN;
+        if (Heard[i]) {
+            ::sigaction(Stopping[i], &action, nullptr);
+        }
     }
     bool heard = false;
     try {
@@ -112,9 +126,8 @@ void CatchStopSignals() {
     // Where a thread hears them, this one holds them back from now on, never letting one in.
     sigset_t after = before;
     if (heard) {
-        for (const int signal : Stopping) {
-            ::sigaddset(&after, signal);
-        }
+        const sigset_t stops = StopSet();
+        ::sigorset(&after, &after, &stops);
     }
     LetSignalsThrough(after);
 }

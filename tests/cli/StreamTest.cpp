@@ -213,6 +213,31 @@ TStreamResult StandardInputPipePauses(StreamFixture& f) {
     return result;
 }
 
+// Started with SIGHUP ignored, as nohup starts a program: the hang-up stays ignored, and the
+// run goes on to its end once the writer's pause is over.
+TStreamResult HangUpIgnoredUnderNohup(StreamFixture& f) {
+    int ends[2];
+    PipeEnds(ends);
+    (void)!::write(ends[1], "abc\n", 4);
+    TChildProgram cli(
+        "/bin/sh",
+        {.Arguments = {"-c", "trap '' HUP; exec \"$0\" /dev/stdin out.txt", KALVENTO_CLI_PATH},
+         .Folder = f.Dir.Path(),
+         .Input = ends[0],
+         .Environment = testing::LanguageEnvironment(testing::TLanguage::Japanese)});
+    ::close(ends[0]);
+    WaitUntil([&] { return BytesIn(ends[1]) == 0; });
+    cli.Signal(SIGHUP);
+    // Time enough for a hang-up that was heard to have ended the run.
+    std::this_thread::sleep_for(1500ms);
+    // A run that ended at the hang-up has no reader left: the write fails rather than kill us.
+    const auto before = std::signal(SIGPIPE, SIG_IGN);
+    (void)!::write(ends[1], "def\n", 4);
+    std::signal(SIGPIPE, before);
+    ::close(ends[1]);
+    return {cli.Finish(), f.Written()};
+}
+
 TStreamResult StandardInputPipeEnds(StreamFixture& f) {
     int ends[2];
     PipeEnds(ends);
@@ -280,6 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
         TStreamCase{"FifoOutWithoutAReader", FifoOutWithoutAReader, 2, "", "I/O エラー (6: "},
         TStreamCase{"StandardInputPipePauses", StandardInputPipePauses, 130, "abc\r\n", Stopped},
         TStreamCase{"StandardInputPipeEnds", StandardInputPipeEnds, 0, "abc\r\ndef", Complete},
+        TStreamCase{"HangUpIgnoredUnderNohup", HangUpIgnoredUnderNohup, 0, "abc\r\ndef\r\n",
+                    Complete},
         TStreamCase{"OutputPipeBreaks", OutputPipeBreaks, 2, "", "I/O エラー (109: "}),
     testing::TCaseName());
 
